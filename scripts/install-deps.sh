@@ -9,6 +9,18 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
 )
 
+# Each subsystem or tool lists the further packages it needs in a file of its
+# own under scripts/deps/ (one package per line, '#' starts a comment), so
+# that adding a dependency never means editing this script.
+here="$(cd "$(dirname "$0")" && pwd)"
+for list in "$here"/deps/*.txt; do
+  [ -e "$list" ] || continue
+  while read -r line; do
+    line="${line%%#*}"
+    for p in $line; do packages+=("$p"); done
+  done < "$list"
+done
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1 || ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
