@@ -27,11 +27,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <immintrin.h>
 #include <utility>
 #include <vector>
 
 #include "compositing/blend_math.h"
+#include "compositing/blend_wide.h"
 #include "compositing/parallel.h"
 #include "compositing/simd_isa.h"
 #include "core/engine_state.h"
@@ -215,9 +215,6 @@ void entryRow(const Entry& e, const Plan& plan, int32_t y, AccQuad* acc, int32_t
     }
 }
 
-typedef uint16_t U16x16 __attribute__((vector_size(32)));
-typedef uint32_t UInt16 __attribute__((vector_size(64)));
-
 // The wide copies take the ordinary modes and Alpha Normal, over contiguous
 // columns; the rest stay with the per-pixel loop.
 constexpr bool hasWideEntry(int32_t mode) {
@@ -226,43 +223,13 @@ constexpr bool hasWideEntry(int32_t mode) {
 
 [[gnu::always_inline]] inline Int16 directMask(const AccQuad& q) { return q.direct; }
 
-// True when any lane of the mask is set.
-[[gnu::always_inline]] inline bool anyLane(Int16 m) {
-    typedef int64_t Int64x8 __attribute__((vector_size(64)));
-    typedef int64_t Int64x4 __attribute__((vector_size(32)));
-    typedef int64_t Int64x2 __attribute__((vector_size(16)));
-    const Int64x8 w = reinterpret_cast<Int64x8>(m);
-    const Int64x4 a = __builtin_shufflevector(w, w, 0, 1, 2, 3) | __builtin_shufflevector(w, w, 4, 5, 6, 7);
-    const Int64x2 b = __builtin_shufflevector(a, a, 0, 1) | __builtin_shufflevector(a, a, 2, 3);
-    return (b[0] | b[1]) != 0;
-}
-
-constexpr Int16 kAlphaLanes{0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1};
-constexpr Int16 kPixelOfLane{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
-
-// x / d for the divisors below, as the product with the rounded reciprocal
-// corrected once by a fused multiply-add: the divider is the bottleneck of
-// the wide loop and this takes it out. For d = 65535 the result equals the
-// quotient for every float; for d = 65280 for every float from 1e-30 up to
-// 65536 (the products of a 16-bit channel and an alpha are 0 or at least
-// 1/65535); for d = 3 * 65280 for every integer sum of three channels. All
-// three were checked against the division exhaustively.
-[[gnu::always_inline, gnu::target("avx512f")]] inline Float16 divideExact(Float16 x, float d) {
-    const __m512 X = reinterpret_cast<__m512>(x);
-    const __m512 y = _mm512_set1_ps(1.0f / d);
-    const __m512 q = _mm512_mul_ps(X, y);
-    const __m512 r = _mm512_fnmadd_ps(q, _mm512_set1_ps(d), X);
-    return reinterpret_cast<Float16>(_mm512_fmadd_ps(r, y, q));
-}
-
 // Four pixels of entryPixel at once: every lane takes the branch its pixel
 // would take, and the formula table runs on all four when any needs it.
 template <int32_t Mode>
-[[gnu::always_inline, gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] inline void entryQuad(const Entry& e, const Plan& plan, const uint16_t* px, AccQuad& q) {
+[[gnu::always_inline, gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] inline void entryQuad(
+    const Entry& e, const Plan& plan, const uint16_t* px, const uint16_t* mp, AccQuad& q) {
     constexpr bool kAlphaFamily = Mode > kLastPlainMode;
-    U16x16 raw;
-    __builtin_memcpy(&raw, px, sizeof raw);
-    const Int16 P = __builtin_convertvector(raw, Int16);
+    const Int16 P = loadPixels(px);
     Int16 sa = channelOfPixel<3>(P);
     Int16 live = Int16{} - 1;  // every lane
     if (e.forcedOpaque) {
@@ -271,6 +238,7 @@ template <int32_t Mode>
         live = sa != 0;
         if (!anyLane(live)) return;
     }
+    if (mp && !e.forcedOpaque) sa = applyLayerMaskLanes(sa, mp);
     if (e.opacity < kFullOpacity) sa = ((e.opacity + 1) * sa) >> 8;
     if constexpr (Mode == 21) sa = sa > 0 ? Int16{} + plan.alo : sa;
     const Int16 D = __builtin_convertvector(*reinterpret_cast<const U16x16*>(q.d), Int16);
@@ -289,14 +257,12 @@ template <int32_t Mode>
         constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
         // alphaOf's table holds exactly these quotients.
         const Float16 Sa = divideExact(__builtin_convertvector(sa, Float16), kAlphaScale);
-        const Float16 S = divideExact(__builtin_convertvector(kAlphaLanes ? Int16{} : P, Float16) * Sa, kColourScale);
-        const Float16 Da = dm ? divideExact(__builtin_convertvector(channelOfPixel<3>(D), Float16), kAlphaScale)
-                              : channelOfPixel<3>(C);
-        const Float16 dDirect = divideExact(__builtin_convertvector(kAlphaLanes ? Int16{} : D, Float16) * Da, kColourScale);
+        const Float16 S = premultiplyLanes(P, Sa);
+        const Float16 Da = dm ? alphaLanes(D) : channelOfPixel<3>(C);
+        const Float16 dDirect = premultiplyLanes(D, Da);
         const Float16 dFloat = kAlphaLanes ? Float16{} : C * Da;
         const Float16 Dp = dm ? dDirect : dFloat;
-        const Int16 sum = channelOfPixel<0>(P) + channelOfPixel<1>(P) + channelOfPixel<2>(P);
-        const Float16 lum = divideExact(__builtin_convertvector(sum, Float16), 3.0f * kColourScale);
+        const Float16 lum = luminanceLanes(P);
         Float16 Ra;
         const Float16 X = blendLanes<Float16>(kFormula, S, Dp, Sa, Da, lum, Ra);
         Ra = clamp01(Ra);
@@ -320,13 +286,15 @@ template <int32_t Mode>
     for (; u + 4 <= r.uStop; u += 4) {
         const uint16_t* px = r.row + static_cast<size_t>(firstX + u) * 4;
         if ((u & 7) == 0) __builtin_prefetch(px + kPrefetchPixels * 4);
-        if (u < r.maskCols) {
+        if (u < r.maskCols && u + 4 > r.maskCols) {
+            // The mask layer ends inside this block.
             for (int k = 0; k < 4; ++k) {
                 const uint16_t* mp = u + k < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u + k) * 4 : nullptr;
                 entryPixel<Mode>(e, plan, px + 4 * k, mp, acc[u >> 2], k);
             }
         } else {
-            entryQuad<Mode>(e, plan, px, acc[u >> 2]);
+            const uint16_t* mp = u < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u) * 4 : nullptr;
+            entryQuad<Mode>(e, plan, px, mp, acc[u >> 2]);
         }
     }
     for (; u < r.uStop; ++u) {
