@@ -704,6 +704,46 @@ MRV_API void MRV_RGBToRGBA(uint8_t* dstRGBA32, int32_t width, int32_t height, co
 /* Copies red, green and blue from RGBA32 into RGB24, dropping alpha. */
 MRV_API void MRV_RGBAToRGB(uint8_t* dstRGB24, int32_t width, int32_t height, const uint8_t* srcRGBA32);
 
+/* ---- Image-processing buffers and transforms --------------------------------- */
+
+/* Four 8-bit working buffers of the canvas size at the time of their Alloc, packed rows:
+   source and destination RGBA32 (width * 4 bytes a row) and RGB24 (width * 3). Each is
+   absent until its Alloc and again after its Free or after the canvas is created, resized
+   or deleted. Without a canvas an Alloc leaves the buffer absent; a refused allocation
+   leaves it absent and sets "IPLAlloc...Buffer.. Excpt". Source buffers hold the current
+   layer's high bytes (zero where there is no current layer or it is smaller than the
+   canvas). Set and Update do nothing while the buffer or the pointer is null. */
+
+/* Linux: nothing to start; returns 1. */
+MRV_API int32_t MRV_IPLInit(int32_t ignored);
+/* Linux: nothing to stop; returns 1. */
+MRV_API int32_t MRV_IPLExit(void);
+/* Replaces the RGBA32 source buffer by one filled from the current layer. */
+MRV_API void MRV_IPLAllocSrcBuffer32(void);
+/* Refills the RGBA32 source buffer from the current layer when the buffer exists. */
+MRV_API void MRV_IPLUpdateSrcBuffer32(void);
+/* Copies width * height * 4 bytes from hostBuffer into the RGBA32 source buffer. */
+MRV_API void MRV_IPLSetSrcBuffer32(const uint8_t* hostBuffer);
+/* Frees the RGBA32 source buffer if present. */
+MRV_API void MRV_IPLFreeSrcBuffer32(void);
+/* Replaces the RGBA32 destination buffer by a new one (Linux: zero-filled). */
+MRV_API void MRV_IPLAllocDstBuffer32(void);
+/* Copies width * height * 4 bytes from hostBuffer into the RGBA32 destination buffer. */
+MRV_API void MRV_IPLSetDstBuffer32(const uint8_t* hostBuffer);
+/* Frees the RGBA32 destination buffer if present. */
+MRV_API void MRV_IPLFreeDstBuffer32(void);
+/* Replaces the RGB24 source buffer by one filled from the current layer. */
+MRV_API void MRV_IPLAllocSrcBuffer24(void);
+/* Frees the RGB24 source buffer if present. */
+MRV_API void MRV_IPLFreeSrcBuffer24(void);
+/* Replaces the RGB24 destination buffer by a new one (Linux: zero-filled). */
+MRV_API void MRV_IPLAllocDstBuffer24(void);
+/* Frees the RGB24 destination buffer if present. */
+MRV_API void MRV_IPLFreeDstBuffer24(void);
+/* While the mask is enabled, scales the RGBA32 source buffer's alpha by the mask as
+   MRV_ApplyMaskToAlpha_RGBA32 does; nothing without the buffer or with the mask off. */
+MRV_API void MRV_ApplyMaskToAlpha_IPLSrcRGBA(void);
+
 /* ---- Image files ----------------------------------------------------------- */
 
 /* Writes a packed RGB24 image to path in the format named by extension (with its dot, any letter case;
