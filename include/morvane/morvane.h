@@ -744,6 +744,27 @@ MRV_API void MRV_IPLFreeDstBuffer24(void);
    MRV_ApplyMaskToAlpha_RGBA32 does; nothing without the buffer or with the mask off. */
 MRV_API void MRV_ApplyMaskToAlpha_IPLSrcRGBA(void);
 
+/* Whole-picture transforms act on every layer 1..63 that holds pixels, each at its own
+   size; the tracing layer 0 and the PaintLayer are not touched, nor are the canvas size,
+   the mask and the working buffers. Every channel keeps only its high byte afterwards and
+   pixels with 8-bit alpha 0 become all zero (as after an 8-bit copy). Alpha moves with the
+   colours also on alphaLocked layers, which keep the flag. A layer that cannot take part
+   (or whose new pixels cannot be allocated) stays as it was; a refused allocation stops
+   the call with the layers done so far transformed and sets the last error. After a turn
+   or a crop the host calls MRV_NewSize with the new size. */
+
+/* Mirrors every layer left to right. */
+MRV_API void MRV_IPLFlipHorizontal(void);
+/* Mirrors every layer top to bottom (failure text "IPLVlipVertical Excpt"). */
+MRV_API void MRV_IPLFlipVertical(void);
+/* Turns every layer a quarter turn anticlockwise: a w x h layer becomes h x w. */
+MRV_API void MRV_IPLRotateLeft(void);
+/* Turns every layer a quarter turn clockwise: a w x h layer becomes h x w. */
+MRV_API void MRV_IPLRotateRight(void);
+/* Cuts every layer to x0 <= x < x1, y0 <= y < y1. Refused (nothing changes) when the
+   rectangle is empty or not wholly inside the canvas; a layer too small to hold it stays. */
+MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 /* ---- Image files ----------------------------------------------------------- */
 
 /* Writes a packed RGB24 image to path in the format named by extension (with its dot, any letter case;

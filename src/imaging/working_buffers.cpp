@@ -58,7 +58,10 @@ void allocWorkingBuffer(WorkingBufferId id) {
     Slot s = slotOf(id);
     release(s);
     const CoreState& c = engine().core;
-    if (c.canvasWidth <= 0 || c.canvasHeight <= 0) return;
+    // The mask plane lives exactly as long as the canvas (the sizes outlive
+    // MRV_DeleteImage), so it says whether there is a picture to work on.
+    MaskCanvas canvas;
+    if (!maskCanvas(canvas)) return;
     // Zero-filled: a destination's first effect may read what it has not yet
     // written, and a layer smaller than the canvas (or no layer at all) leaves
     // part of a source unfilled.
