@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine_state.h"
 #include "core/guard.h"
 #include "core/memory.h"
 #include "exchange/new_rgba.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
@@ -16,10 +16,7 @@ namespace mrv::exchange {
 
 namespace {
 
-// Lives here until the engine state record gains an exchange member.
-ExchangeState gExchange;
-
-ExchangeState& state() { return gExchange; }
+ExchangeState& state() { return engine().exchange; }
 
 constexpr const char* kCreateFailText = "CreateNewRGBA Excpt";
 

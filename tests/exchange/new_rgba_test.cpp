@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
 #include "reference_io.h"
