@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace mrv::bench {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "brush/mix_modes.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace mrv::bench {
 

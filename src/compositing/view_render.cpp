@@ -34,7 +34,7 @@
 #include "compositing/blend_wide.h"
 #include "compositing/parallel.h"
 #include "compositing/simd_isa.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/layer_table.h"
 
 namespace mrv {
