@@ -11,6 +11,11 @@ struct ImagingState {
     uint8_t* iplDstBuffer32;
     uint8_t* iplSrcBuffer24;
     uint8_t* iplDstBuffer24;
+
+    // The font MRV_IPLText draws with (the 60-byte font record; all zero = the
+    // default sans face) and the host's font chooser, if it registered one.
+    uint8_t textFont[60];
+    int32_t (*fontChooser)(void* hostWindow, uint8_t* fontRecord);
 };
 
 }  // namespace mrv
