@@ -16,6 +16,7 @@
 #include "core/pixel_transfer.h"
 #include "engine/engine_state.h"
 #include "imaging/effect_steps.h"
+#include "imaging/working_buffers.h"
 #include "platform/imaging/effects.h"
 
 namespace mrv {
@@ -42,14 +43,9 @@ uint32_t wordFirstLow(int32_t a, int32_t b, int32_t c) {
 struct ScratchDestination {
     uint8_t* data = nullptr;
     ScratchDestination() {
-        ImagingState& im = engine().imaging;
-        const CoreState& c = engine().core;
-        releaseBuffer(im.iplDstBuffer32);
-        if (c.canvasWidth > 0 && c.canvasHeight > 0)
-            im.iplDstBuffer32 = allocArray<uint8_t>(static_cast<uint64_t>(c.canvasWidth) * c.canvasHeight * 4);
-        data = im.iplDstBuffer32;
+        if (openWorkingBuffer(WorkingBufferId::kDst32)) data = workingBuffer(WorkingBufferId::kDst32).pixels;
     }
-    ~ScratchDestination() { releaseBuffer(engine().imaging.iplDstBuffer32); }
+    ~ScratchDestination() { freeWorkingBuffer(WorkingBufferId::kDst32); }
 };
 
 LayerSlot* drawableLayer() {

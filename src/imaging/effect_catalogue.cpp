@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/memory.h"
-#include "engine/engine_state.h"
 #include "imaging/effect_families.h"
 #include "imaging/effect_steps.h"
+#include "imaging/working_buffers.h"
 
 namespace mrv {
 
@@ -33,6 +33,7 @@ uint64_t hashName(std::string_view s) {
 
 struct NameTable {
     std::array<const EffectEntry*, kTableSlots> slots{};
+    std::array<const char*, kTableSlots> order{};
     size_t count = 0;
 
     NameTable() {
@@ -43,10 +44,11 @@ struct NameTable {
     }
     void insert(const EffectEntry* e) {
         const std::string_view name(e->name);
+        if (count * 2 >= kTableSlots) return;  // never reached: the catalogue is far smaller
         for (size_t i = hashName(name) % kTableSlots;; i = (i + 1) % kTableSlots) {
             if (!slots[i]) {
                 slots[i] = e;
-                ++count;
+                order[count++] = e->name;
                 return;
             }
             if (name == slots[i]->name) return;  // a name is registered once; the first stays
@@ -99,9 +101,10 @@ EffectRun findEffect(const char* name) {
 
 size_t effectCount() { return table().count; }
 
+const char* effectName(size_t index) { return index < table().count ? table().order[index] : nullptr; }
+
 int32_t imageProcess(const char* name, const EffectCall& call) {
-    const ImagingState& im = engine().imaging;
-    if (!im.iplSrcBuffer32 || !im.iplDstBuffer32) return 0;
+    if (!workingBuffer(WorkingBufferId::kSrc32) || !workingBuffer(WorkingBufferId::kDst32)) return 0;
     Rgb24Release release;
     const EffectRun run = findEffect(name);
     if (run && effects::workspace().valid) run(call);

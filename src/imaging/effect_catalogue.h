@@ -53,8 +53,10 @@ struct EffectFamily {
 // The handler registered for exactly this name (byte for byte, length
 // included), or null; a null name finds nothing.
 EffectRun findEffect(const char* name);
-// Number of names in the table (all families).
+// Number of names in the table (all families), and the names themselves in
+// the order they were registered.
 size_t effectCount();
+const char* effectName(size_t index);  // null past the end
 
 // The entry: 0 when either 32-bit working buffer is absent (nothing changes);
 // otherwise runs the named effect, if any, and returns 1. The 24-bit working

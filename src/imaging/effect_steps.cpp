@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
 #include "engine/engine_state.h"
+#include "imaging/working_buffers.h"
 
 namespace mrv::effects {
 
@@ -19,20 +20,25 @@ constexpr double kPercentStep = 0.02;
 
 Workspace workspace() {
     const EngineState& e = engine();
+    const WorkingBuffer src = workingBuffer(WorkingBufferId::kSrc32);
+    const WorkingBuffer dst = workingBuffer(WorkingBufferId::kDst32);
     Workspace w{};
     w.width = e.core.canvasWidth;
     w.height = e.core.canvasHeight;
-    w.source = e.imaging.iplSrcBuffer32;
-    w.destination = e.imaging.iplDstBuffer32;
+    w.source = src.pixels;
+    w.destination = dst.pixels;
     w.layer = e.core.currentLayer;
-    w.valid = w.source && w.destination && w.layer && w.layer->pixels && w.width > 0 && w.height > 0;
+    // Both buffers are canvas-sized (a new canvas size frees them); the size
+    // check only guards against a buffer outliving a change it should not.
+    w.valid = src && dst && src.width == w.width && src.height == w.height && dst.width == w.width &&
+              dst.height == w.height && w.layer && w.layer->pixels && w.width > 0 && w.height > 0;
     return w;
 }
 
 int64_t pixelCount(const Workspace& w) { return int64_t{w.width} * w.height; }
 int32_t rowBytes(const Workspace& w) { return w.width * 4; }
 
-void refresh(const Workspace& w) { getRGBA32FromSlot(w.layer, w.source, rowBytes(w)); }
+void refresh(const Workspace&) { updateSrcBuffer32(); }
 
 void premultiply(const Workspace& w, uint8_t* buffer) { adjustRGBA32PreFilter(buffer, pixelCount(w)); }
 void unpremultiply(const Workspace& w, uint8_t* buffer) { adjustRGBA32PostFilter(buffer, pixelCount(w)); }
@@ -55,27 +61,21 @@ void blend(const Workspace& w, uint8_t* buffer, int32_t mode, int32_t opacity) {
     blendUnweighted(w, buffer, mode, opacity);
 }
 
-bool allocRgb24Pair(const Workspace& w, bool withTarget) {
-    ImagingState& im = engine().imaging;
-    releaseRgb24Pair();
-    const uint64_t bytes = static_cast<uint64_t>(pixelCount(w)) * 3;
-    im.iplSrcBuffer24 = allocArray<uint8_t>(bytes);
-    if (withTarget) im.iplDstBuffer24 = allocArray<uint8_t>(bytes);
-    if (!im.iplSrcBuffer24 || (withTarget && !im.iplDstBuffer24)) {
+bool allocRgb24Pair(const Workspace&, bool withTarget) {
+    if (!openWorkingBuffer(WorkingBufferId::kSrc24) ||
+        (withTarget && !openWorkingBuffer(WorkingBufferId::kDst24))) {
         releaseRgb24Pair();
         return false;
     }
-    getRGB24FromSlot(w.layer, im.iplSrcBuffer24, w.width * 3);
     return true;
 }
 
-uint8_t* rgb24Source() { return engine().imaging.iplSrcBuffer24; }
-uint8_t* rgb24Destination() { return engine().imaging.iplDstBuffer24; }
+uint8_t* rgb24Source() { return workingBuffer(WorkingBufferId::kSrc24).pixels; }
+uint8_t* rgb24Destination() { return workingBuffer(WorkingBufferId::kDst24).pixels; }
 
 void releaseRgb24Pair() {
-    ImagingState& im = engine().imaging;
-    releaseBuffer(im.iplSrcBuffer24);
-    releaseBuffer(im.iplDstBuffer24);
+    freeWorkingBuffer(WorkingBufferId::kSrc24);
+    freeWorkingBuffer(WorkingBufferId::kDst24);
 }
 
 double saturationFactor(double x) {
