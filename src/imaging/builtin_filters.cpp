@@ -7,6 +7,7 @@
 
 #include "engine/engine_state.h"
 #include "imaging/filter_access.h"
+#include "imaging/working_buffers.h"
 
 namespace mrv {
 
@@ -91,9 +92,14 @@ void runBuiltInFilterOn(uint8_t* source, uint8_t* destination, int32_t width, in
 }
 
 void runBuiltInFilter(const char* name, int32_t inPlace, const FilterSettings& settings) {
-    EngineState& e = engine();
-    runOn(e.imaging.iplSrcBuffer32, e.imaging.iplDstBuffer32, e.core.canvasWidth, e.core.canvasHeight, name,
-          inPlace, settings);
+    const WorkingBuffer src = workingBuffer(WorkingBufferId::kSrc32);
+    const WorkingBuffer dst = workingBuffer(WorkingBufferId::kDst32);
+    if (!src || !dst) return;
+    // Both are allocated at canvas size; should the canvas have changed
+    // between the two allocations, the filter would read or write past the
+    // smaller one, so it does not run.
+    if (src.width != dst.width || src.height != dst.height) return;
+    runOn(src.pixels, dst.pixels, src.width, src.height, name, inPlace, settings);
 }
 
 void RunBuiltInFilter(const char* name, int32_t inPlace, int32_t s1, int32_t s2, int32_t s3, int32_t s4,
