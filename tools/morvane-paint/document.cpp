@@ -208,12 +208,12 @@ bool Document::create(int32_t width, int32_t height, std::string* error) {
 
 bool Document::open(const std::string& path, std::string* error) {
     const OptionalExports& x = optionalExports();
-    if (!x.canOpen()) {
-        *error = "This engine has no file readers yet.";
-        return false;
-    }
     if (access(path.c_str(), R_OK) != 0) {
         *error = "The file " + path + " cannot be read.";
+        return false;
+    }
+    if (!x.canOpen()) {
+        *error = "Cannot open " + path + ": this engine has no file readers yet.";
         return false;
     }
     // Read before touching the picture: a file that does not decode leaves
@@ -523,12 +523,17 @@ void Document::setLayerOpacity(int32_t slot, int32_t opacity) {
     modified_ = true;
 }
 
-void Document::setLayerMode(int32_t slot, const std::string& mode) {
-    if (!valid() || slot < 1 || slot > kTopSlot || !layers_[slot].used) return;
+bool Document::setLayerMode(int32_t slot, const std::string& mode) {
+    if (!valid() || slot < 1 || slot > kTopSlot || !layers_[slot].used) return false;
+    // The engine takes an unknown name as "Normal"; refuse it instead so
+    // the panel never shows a mode the picture does not have.
+    const auto& names = blendModeNames();
+    if (std::find(names.begin(), names.end(), mode) == names.end()) return false;
     LayerInfo& l = layers_[slot];
     l.mode = mode;
     MRV_SetLayerOptions(slot, l.visible ? 1 : 0, 0, l.opacity, l.mode.c_str());
     modified_ = true;
+    return true;
 }
 
 Rect Document::fillLayer(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -98,7 +98,8 @@ public:
     bool moveLayer(int32_t direction);
     void setLayerVisible(int32_t slot, bool visible);
     void setLayerOpacity(int32_t slot, int32_t opacity);
-    void setLayerMode(int32_t slot, const std::string& mode);
+    // False for a layer that is not there or a name the engine does not know.
+    bool setLayerMode(int32_t slot, const std::string& mode);
     // Fills the current layer with one colour (recorded for undo).
     Rect fillLayer(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 

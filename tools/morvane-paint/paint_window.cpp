@@ -690,7 +690,8 @@ bool PaintWindow::perform(const Event& e) {
         doc_.setLayerOpacity(e.integer(0, -1), e.integer(1, 100));
         changed = doc_.whole();
     } else if (v == "layer-mode") {
-        doc_.setLayerMode(e.integer(0, -1), e.text(1));
+        ok = doc_.setLayerMode(e.integer(0, -1), e.text(1));
+        if (!ok) error = "no blend mode \"" + e.text(1) + "\" for layer " + e.text(0);
         changed = doc_.whole();
     } else if (v == "fill") {
         changed = doc_.fillLayer(static_cast<uint8_t>(e.integer(0)), static_cast<uint8_t>(e.integer(1)),
@@ -739,7 +740,7 @@ bool PaintWindow::perform(const Event& e) {
         gtk_window_set_default_size(window_, std::max(e.integer(0, 1), 1), std::max(e.integer(1, 1), 1));
         panels = false;
     } else if (v == "latency-label") {
-        latency_.push_back(LatencySeries{e.text(0), {}});
+        latency_.push_back(LatencySeries{e.text(0), {}, {}});
         panels = false;
     } else if (v == "mark") {
         pendingMark_ = e.text(0);
@@ -769,6 +770,10 @@ bool PaintWindow::perform(const Event& e) {
         showMessage(where + error, true);
     }
     if (!changed.empty()) renderCanvasRect(changed);
+    if (isSample(v)) {
+        if (latency_.empty()) latency_.push_back(LatencySeries{"strokes", {}, {}});
+        latency_.back().workMs.push_back((g_get_monotonic_time() - arrived) / 1000.0);
+    }
     if (panels && !isSample(v)) refreshPanels();
     refreshTitle();
     return ok;
@@ -810,7 +815,7 @@ void PaintWindow::finishReplay() {
 void PaintWindow::afterPaint() {
     const gint64 now = g_get_monotonic_time();
     if (samplesDrawn_) {
-        if (latency_.empty()) latency_.push_back(LatencySeries{"strokes", {}});
+        if (latency_.empty()) latency_.push_back(LatencySeries{"strokes", {}, {}});
         for (gint64 t : pendingSamples_) latency_.back().ms.push_back((now - t) / 1000.0);
         pendingSamples_.clear();
         samplesDrawn_ = false;
@@ -839,8 +844,11 @@ void PaintWindow::afterPaint() {
 void PaintWindow::reportLatency() {
     for (const LatencySeries& s : latency_) {
         if (s.ms.empty()) continue;
-        std::printf("latency %s: %zu samples, median %.2f ms, p95 %.2f ms, max %.2f ms\n", s.label.c_str(), s.ms.size(),
-                    percentile(s.ms, 0.5), percentile(s.ms, 0.95), percentile(s.ms, 1.0));
+        std::printf(
+            "latency %s: %zu samples; to screen: median %.2f ms, p95 %.2f ms, max %.2f ms; "
+            "engine work (dabs and render into the window's picture): median %.2f ms, p95 %.2f ms\n",
+            s.label.c_str(), s.ms.size(), percentile(s.ms, 0.5), percentile(s.ms, 0.95), percentile(s.ms, 1.0),
+            percentile(s.workMs, 0.5), percentile(s.workMs, 0.95));
     }
     std::fflush(stdout);
 }

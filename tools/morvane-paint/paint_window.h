@@ -29,7 +29,8 @@ enum class CanvasTool { Paint, Rectangle, Ellipse, Wand };
 
 struct LatencySeries {
     std::string label;
-    std::vector<double> ms;
+    std::vector<double> ms;      // arrival to the end of the frame that shows it
+    std::vector<double> workMs;  // arrival to its pixels in the window's picture
 };
 
 class PaintWindow {
