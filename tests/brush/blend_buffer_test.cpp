@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "brush/blend_buffer.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace {
 
