@@ -411,6 +411,11 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     s.stroke("hard", 16, 100, 0, 150, 0, odd);
     const std::string saved = r.dir.file("kept.png");
     s.line("save \"" + saved + "\"");
+    // The saved file opens again as the same picture.
+    const std::string reopened = r.dir.file("reopened.png");
+    s.line("new 10 10");
+    s.line("open \"" + saved + "\"");
+    s.line("save \"" + reopened + "\"");
     s.line("mark \"" + r.dir.file("done") + "\"");
     s.line("quit");
     const std::vector<uint8_t> picture = s.flattened();
@@ -435,6 +440,8 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     ASSERT_TRUE(readPixels(saved, "rgba", &w, &h, &file)) << log;
     std::string first;
     EXPECT_EQ(differences(file, picture, &first), 0u) << "the picture changed through the bad input, " << first;
+    ASSERT_TRUE(readPixels(reopened, "rgba", &w, &h, &file)) << log;
+    EXPECT_EQ(differences(file, picture, &first), 0u) << "the picture did not open as it was saved, " << first;
 }
 
 TEST(PaintWindow, AnEventFileWithoutItsHeaderIsRefused) {

@@ -207,25 +207,21 @@ bool Document::create(int32_t width, int32_t height, std::string* error) {
 }
 
 bool Document::open(const std::string& path, std::string* error) {
-    const OptionalExports& x = optionalExports();
     if (access(path.c_str(), R_OK) != 0) {
         *error = "The file " + path + " cannot be read.";
         return false;
     }
-    if (!x.canOpen()) {
-        *error = "Cannot open " + path + ": this engine has no file readers yet.";
-        return false;
-    }
     // Read before touching the picture: a file that does not decode leaves
     // the document exactly as it was.
-    if (!x.readFromFile(path.c_str())) {
+    MRV_SetLastError("");
+    if (!MRV_ReadFromFile(path.c_str())) {
         *error = "The file " + path + " is not a picture the engine can read.";
         return false;
     }
-    const int32_t w = x.newRGBAWidth(), h = x.newRGBAHeight();
+    const int32_t w = MRV_GetNewRGBAWidth(), h = MRV_GetNewRGBAHeight();
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) {
         *error = "The picture in " + path + " is too large (at most 10000 pixels a side).";
-        if (x.deleteNewRGBA) x.deleteNewRGBA();
+        MRV_DeleteNewRGBA();
         return false;
     }
     std::vector<uint8_t> rgba;
@@ -233,10 +229,11 @@ bool Document::open(const std::string& path, std::string* error) {
         rgba.resize(static_cast<size_t>(w) * h * 4);
     } catch (const std::bad_alloc&) {
         *error = "Not enough memory to open " + path + ".";
+        MRV_DeleteNewRGBA();
         return false;
     }
-    x.newRGBA32(rgba.data());
-    if (x.deleteNewRGBA) x.deleteNewRGBA();
+    MRV_GetNewRGBA32(rgba.data());
+    MRV_DeleteNewRGBA();
     std::string createError;
     if (!create(w, h, &createError)) {
         *error = createError;
@@ -249,43 +246,54 @@ bool Document::open(const std::string& path, std::string* error) {
     return true;
 }
 
-bool Document::saveAs(const std::string& path, std::string* error) {
+// Checks what every writer needs: a picture, an extension, a folder that
+// can be written. Returns the extension, or "" with the error set.
+std::string Document::writeTarget(const std::string& path, std::string* error) const {
     if (!valid()) {
-        *error = "There is no picture to save.";
-        return false;
+        *error = "There is no picture to write.";
+        return "";
     }
     const std::string ext = extensionOf(path);
     if (ext.empty()) {
-        *error = "Give the file name an extension such as .png.";
-        return false;
+        *error = "Give the file name " + path + " an extension such as .png.";
+        return "";
     }
-    if (!checkWritable(path, error)) return false;
-    std::vector<uint16_t> merged(static_cast<size_t>(width_) * height_ * 4);
-    std::vector<uint8_t> rgba(static_cast<size_t>(width_) * height_ * 4);
+    if (!checkWritable(path, error)) return "";
+    return ext;
+}
+
+// Flattens the visible layers and writes them as RGBA (alpha kept) or RGB.
+bool Document::writeFlattened(const std::string& path, const std::string& ext, bool withAlpha, std::string* error) {
+    const size_t pixels = static_cast<size_t>(width_) * height_;
+    std::vector<uint16_t> merged(pixels * 4);
+    std::vector<uint8_t> out(pixels * (withAlpha ? 4 : 3));
     MRV_Merge(merged.data());
-    MRV_RGBA64RectToRGBA32(merged.data(), 0, 0, width_, height_, width_, 0, rgba.data());
     MRV_SetLastError("");
-    if (!MRV_WriteToFileRGBA32(rgba.data(), width_, height_, path.c_str(), ext.c_str(), kPageDpi)) {
-        const std::string why = MRV_GetLastError();
-        *error = "Could not write " + path + (why.empty() ? " (the engine does not write " + ext + " files)." : ": " + why);
-        return false;
+    int32_t written;
+    if (withAlpha) {
+        MRV_RGBA64RectToRGBA32(merged.data(), 0, 0, width_, height_, width_, 0, out.data());
+        written = MRV_WriteToFileRGBA32(out.data(), width_, height_, path.c_str(), ext.c_str(), kPageDpi);
+    } else {
+        MRV_RGBA64RectToRGBA24(merged.data(), 0, 0, width_, height_, width_, 0, out.data());
+        written = MRV_WriteToFileRGB24(out.data(), width_, height_, path.c_str(), ext.c_str(), kPageDpi);
     }
+    if (written) return true;
+    const std::string why = MRV_GetLastError();
+    *error = "Could not write " + path + (why.empty() ? " (the engine does not write " + ext + " files)." : ": " + why);
+    return false;
+}
+
+bool Document::saveAs(const std::string& path, std::string* error) {
+    const std::string ext = writeTarget(path, error);
+    if (ext.empty() || !writeFlattened(path, ext, true, error)) return false;
     path_ = path;
     modified_ = false;
     return true;
 }
 
 bool Document::exportPage(const std::string& path, std::string* error) {
-    if (!valid()) {
-        *error = "There is no picture to export.";
-        return false;
-    }
-    const std::string ext = extensionOf(path);
-    if (ext.empty()) {
-        *error = "Give the file name an extension such as .png.";
-        return false;
-    }
-    if (!checkWritable(path, error)) return false;
+    const std::string ext = writeTarget(path, error);
+    if (ext.empty()) return false;
     const OptionalExports& x = optionalExports();
     if (x.savePageRGB24) {
         // The page writer answers 0 whatever happens; the file and the error
@@ -297,17 +305,7 @@ bool Document::exportPage(const std::string& path, std::string* error) {
         *error = "Could not export " + path + ": " + MRV_GetLastError();
         return false;
     }
-    std::vector<uint16_t> merged(static_cast<size_t>(width_) * height_ * 4);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width_) * height_ * 3);
-    MRV_Merge(merged.data());
-    MRV_RGBA64RectToRGBA24(merged.data(), 0, 0, width_, height_, width_, 0, rgb.data());
-    MRV_SetLastError("");
-    if (!MRV_WriteToFileRGB24(rgb.data(), width_, height_, path.c_str(), ext.c_str(), kPageDpi)) {
-        const std::string why = MRV_GetLastError();
-        *error = "Could not export " + path + (why.empty() ? " (the engine does not write " + ext + " files)." : ": " + why);
-        return false;
-    }
-    return true;
+    return writeFlattened(path, ext, false, error);
 }
 
 bool Document::saveLayer(int32_t slot, const std::string& path, std::string* error) {

@@ -134,6 +134,8 @@ public:
     Rect whole() const { return Rect{0, 0, width_, height_}; }
 
 private:
+    std::string writeTarget(const std::string& path, std::string* error) const;
+    bool writeFlattened(const std::string& path, const std::string& ext, bool withAlpha, std::string* error);
     void applyBrushToEngine();
     Rect dabAt(const DabPoint& p);
     void record(const std::string& step, bool layer, bool mask);

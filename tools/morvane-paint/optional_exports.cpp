@@ -14,11 +14,6 @@ void find(Fn*& slot, const char* name) {
 
 OptionalExports lookUp() {
     OptionalExports e;
-    find(e.readFromFile, "MRV_ReadFromFile");
-    find(e.newRGBAWidth, "MRV_GetNewRGBAWidth");
-    find(e.newRGBAHeight, "MRV_GetNewRGBAHeight");
-    find(e.newRGBA32, "MRV_GetNewRGBA32");
-    find(e.deleteNewRGBA, "MRV_DeleteNewRGBA");
     find(e.savePageRGB24, "MRV_SavePageToFileRGB24");
     find(e.imageProcess, "MRV_IPLImageProcess");
     find(e.allocSrc32, "MRV_IPLAllocSrcBuffer32");

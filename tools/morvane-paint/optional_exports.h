@@ -1,5 +1,5 @@
 // Exports that the engine may or may not offer yet. The engine grows by
-// families (file readers, the page writer, the effect catalogue, the wand);
+// families (the page writer, the effect catalogue, the wand);
 // the paint program asks the loaded library for them when it starts and shows
 // only what is there, so the same program runs on an older or newer engine
 // without listing commands that would do nothing.
@@ -10,12 +10,6 @@
 namespace paint {
 
 struct OptionalExports {
-    // Image files into the holding buffer.
-    int32_t (*readFromFile)(const char* path) = nullptr;
-    int32_t (*newRGBAWidth)() = nullptr;
-    int32_t (*newRGBAHeight)() = nullptr;
-    void (*newRGBA32)(uint8_t* dst) = nullptr;
-    void (*deleteNewRGBA)() = nullptr;
     // The composited page written row by row.
     int32_t (*savePageRGB24)(const char* path, const char* extension, int32_t dpi) = nullptr;
     // The effect catalogue and its working buffers.
@@ -30,7 +24,6 @@ struct OptionalExports {
     // The magic wand.
     void (*maskWand)(int32_t x, int32_t y, int32_t tolerance, int32_t level, const char* mode) = nullptr;
 
-    bool canOpen() const { return readFromFile && newRGBAWidth && newRGBAHeight && newRGBA32; }
     bool canRunEffects() const { return imageProcess && allocSrc32 && allocDst32 && freeSrc32 && freeDst32; }
 };
 
