@@ -14,6 +14,7 @@
 // Times are medians over the rounds. One-core figures are process CPU time
 // (a loaded machine stretches wall time, not CPU time); two-core figures
 // are wall time. The ratio is our speed over theirs: above 1 we are faster.
+// MORVANE_BENCH_SIMD=plain|avx2|avx512 measures a lower vector level.
 #include <mypaint-fixed-tiled-surface.h>
 #include <mypaint-surface.h>
 #include <omp.h>
@@ -29,6 +30,7 @@
 
 #include "../compositing_scene.h"
 #include "../dab_scene.h"
+#include "../simd_env.h"
 #include "compositing/parallel.h"
 
 namespace {
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
     // libmypaint renders its tiles through OpenMP: one thread for the
     // one-core comparison.
     omp_set_num_threads(1);
+    mrv::bench::applySimdLevelFromEnv();
     if (VIPS_INIT(argv[0])) {
         std::fprintf(stderr, "libvips failed to start\n");
         return 1;
