@@ -212,7 +212,7 @@ void mergeFigures() {
     constexpr int32_t w = 4000, h = 3000;
     std::vector<uint16_t> out(static_cast<size_t>(w) * h * 4);
     const mrv::CoreState& c = mrv::engine().core;
-    std::printf("\n== MRV_MergeRect of 8 layers 4000 x 3000 against memcpy of the 8 layers (wall time)\n");
+    std::printf("\n== MRV_MergeRect of 8 layers 4000 x 3000 against memcpy of the 8 layers\n");
     std::printf("%-34s %10s %10s %7s\n", "case", "ours ms", "memcpy ms", "ratio");
     for (int32_t threads : {1, 2}) {
         mrv::setCompositingThreads(threads);
@@ -223,9 +223,9 @@ void mergeFigures() {
                                          std::memcpy(out.data(), s.pixels, static_cast<size_t>(w) * h * 8);
                                      }
                                  },
-                                 CLOCK_MONOTONIC);
-        std::printf("BM_MergeRect/%d %*s %10.1f %10.1f %7.2f\n", threads, 19, "", p.ours * 1e3, p.theirs * 1e3,
-                    p.theirs / p.ours);
+                                 threads == 1 ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC);
+        std::printf("BM_MergeRect/%d (%s) %*s %10.1f %10.1f %7.2f\n", threads, threads == 1 ? "CPU" : "wall",
+                    threads == 1 ? 12 : 11, "", p.ours * 1e3, p.theirs * 1e3, p.theirs / p.ours);
         std::fflush(stdout);
     }
     mrv::setCompositingThreads(0);
