@@ -710,8 +710,12 @@ MRV_API void MRV_RGBAToRGB(uint8_t* dstRGB24, int32_t width, int32_t height, con
    or a scanner) as packed RGBA32 until the host copies it out or loads it into a layer.
    Absent (0 x 0) at load; it is independent of the canvas. Readers recognise the format
    by content: PNG, JPEG, GIF, TIFF, BMP, PSD (layered files read flat: the composite
-   image), PCX and TGA; pictures above 16384 x 16384 pixels are
-   refused. A file that cannot be read leaves the buffer as it was. */
+   image only), PCX, TGA, and enhanced metafiles (EMF) holding bitmaps, which are drawn
+   at the canvas size (their own size without a canvas) over the brush colour with alpha
+   255. Metafiles with vector drawing (lines, shapes, text) and WMF files are refused,
+   with the reason in the last-error text ("ReadFromFile: ..."). Pictures above
+   16384 x 16384 pixels are refused. A file that cannot be read leaves the buffer as it
+   was. */
 
 /* The buffer's width (kept after MRV_DeleteNewRGBA). */
 MRV_API int32_t MRV_GetNewRGBAWidth(void);
@@ -744,14 +748,36 @@ MRV_API int32_t MRV_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t heig
    450, 599..601 -> 600, anything else 72; 72 for unreadable files or no record. */
 MRV_API int32_t MRV_GetDPIFromFile(const char* path);
 
-/* Writes a packed RGB24 image to path in the format named by extension (with its dot, any letter case;
-   ".png" so far, with a resolution record of dpi * 39.3700787 pixels per metre, truncated). Returns 1
-   when written, 0 for another extension, bad arguments or a failed write. */
+/* Writers choose the format by extension (with its dot, any letter case). A file
+   appears at its path only when complete: a failed write leaves no partial file, and an
+   unlisted extension or a failure keeps any existing file as it was. */
+
+/* Writes a packed RGB24 image: ".bmp" (24 bits, dpi * 39.3700787 pixels per metre),
+   ".png" (colour type 2, the same pixels per metre), ".jpg"/".jpeg" (quality 97, JFIF
+   dots per inch), ".gif" (at most 256 colours: exact when the picture has no more,
+   otherwise median cut), ".pcx" (24 bits), ".psd" (flat RGB with its dots per inch),
+   ".emf"/".wmf" (an enhanced metafile holding the picture as one bitmap). Returns 1 when
+   written, 0 otherwise (other extensions, bad arguments, a failed write). */
 MRV_API int32_t MRV_WriteToFileRGB24(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                      const char* extension, int32_t dpi);
-/* The same for a packed RGBA32 image (alpha kept). */
+/* Writes a packed RGBA32 image: ".png" (colour type 6, pixels per metre as above), ".tga"
+   (32 bits), ".tif"/".tiff" (32 bits, deflate, dots per inch). 1 when written, else 0. */
 MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                       const char* extension, int32_t dpi);
+/* Writes the composited canvas (every visible layer, as MRV_MergeRect gives it) one row
+   at a time, holding one RGBA64 row and one output row whatever the canvas size:
+   ".bmp", ".png", ".jpg"/".jpeg" (quality 97, no chroma subsampling). Returns 0. */
+MRV_API int32_t MRV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi);
+/* The same as RGBA32: ".png", ".tga", ".tif"/".tiff". Returns 0. */
+MRV_API int32_t MRV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi);
+/* Writes a 24-bit BMP thumbnail of a picture file (alpha dropped): the longer side 100,
+   the other trunc(100.0 / longer * shorter), at least 1. Returns 0. */
+MRV_API int32_t MRV_MakeThumbnail(const char* sourcePath, const char* destinationPath);
+/* Writes a JPEG (quality 75) of a picture file scaled to fit maxWidth x maxHeight (kept
+   when it fits; the limiting side is chosen by comparing aspect ratios in single
+   precision). Returns 0. */
+MRV_API int32_t MRV_MakeWebPic(const char* sourcePath, const char* destinationPath, int32_t maxWidth,
+                               int32_t maxHeight);
 
 #ifdef __cplusplus
 }
