@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/imaging/imaging.h"
@@ -19,20 +18,28 @@ constexpr int32_t kGifMaxSide = 65535;
 constexpr int kPaletteSize = 256;
 
 // Indexes the picture by its own colours; false when it has more than 256.
+// An open-addressed table of twice the palette size holds the colours seen.
 bool exactPalette(const uint8_t* rgb, size_t count, uint8_t* indices, uint8_t* palette, int32_t* colours) {
-    std::unordered_map<uint32_t, uint8_t> seen;
+    constexpr uint32_t kSlots = 2 * kPaletteSize;
+    constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    uint32_t keys[kSlots];
+    uint8_t values[kSlots];
+    std::fill(keys, keys + kSlots, kEmpty);
+    int32_t used = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint32_t key = uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
-        auto it = seen.find(key);
-        if (it == seen.end()) {
-            if (seen.size() == kPaletteSize) return false;
-            const auto k = static_cast<uint8_t>(seen.size());
-            std::copy(rgb + i * 3, rgb + i * 3 + 3, palette + k * 3);
-            it = seen.emplace(key, k).first;
+        uint32_t slot = (key * 2654435761u) >> 23;  // top 9 bits: 0..511
+        while (keys[slot] != kEmpty && keys[slot] != key) slot = (slot + 1) % kSlots;
+        if (keys[slot] == kEmpty) {
+            if (used == kPaletteSize) return false;
+            keys[slot] = key;
+            values[slot] = static_cast<uint8_t>(used);
+            std::copy(rgb + i * 3, rgb + i * 3 + 3, palette + used * 3);
+            ++used;
         }
-        indices[i] = it->second;
+        indices[i] = values[slot];
     }
-    *colours = static_cast<int32_t>(seen.size());
+    *colours = used;
     return true;
 }
 
