@@ -557,6 +557,47 @@ MRV_API void MRV_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t hig
    above e become 65280; other kinds change nothing. */
 MRV_API void MRV_FilterBlendBuffer(int32_t kind, int32_t levelPercent);
 
+/* ---- Image brushes --------------------------------------------------------- */
+
+/* The image brush is a picture kept as RGBA64 (8-bit pictures widened by 256), at most
+   brushMaxSize on each side; it survives tool and canvas changes. Pictures that do not
+   fit, and files that cannot be read, leave everything as it was. Mixes work on the
+   top-left brushSize square of the blend buffer (cut to brushMaxSize), with
+   d = trunc(percent * 2.559) limited to 0..255. */
+
+/* Loads the picture in the file as the image brush. */
+MRV_API void MRV_LoadImageBrush(const char* path);
+/* Loads a packed RGBA32 picture as the image brush (null or empty pictures are ignored). */
+MRV_API void MRV_LoadImageBrushFromRGBA32(const uint8_t* pixels, int32_t width, int32_t height);
+/* Loads a strip of H x H cells side by side (H at most brushMaxSize, at least one cell);
+   the image brush becomes a transparent H x H square until a cell is picked. */
+MRV_API void MRV_LoadImageBrushArray(const char* path);
+/* Copies cell trunc(cells * position) of the strip into the image brush; positions
+   outside 0 <= position < 1 pick the first or last cell. */
+MRV_API void MRV_CopyFromImageBrushArray(float position);
+/* Writes the image brush as an RGBA PNG at 2834 pixels per metre (high bytes). */
+MRV_API void MRV_SaveImageBrush(const char* path);
+/* Image brush = brushSize x brushSize of (r, g, b) * 257, alpha 65535. */
+MRV_API void MRV_FillImageBrush(int32_t r, int32_t g, int32_t b);
+/* Sets every pixel's colour to (r, g, b) * 257, keeping alpha (a brushSize square of
+   65535 is made first when there is no brush). */
+MRV_API void MRV_ColorImageBrush(int32_t r, int32_t g, int32_t b);
+/* Image brush = the blend buffer's brushSize square, all four channels. */
+MRV_API void MRV_CopyToImageBrush(void);
+/* Resamples the image brush to brushSize x brushSize (area average when narrower,
+   bilinear when wider, rows copied when the width already matches). */
+MRV_API void MRV_SizeImageBrush(void);
+/* Sizes the brush, then mixes it into the blend buffer: d = 0 copies, otherwise each
+   channel = (d * buffer + (255 - d) * brush) >> 8. */
+MRV_API void MRV_CopyFromImageBrush(int32_t percent);
+/* Turns the sized brush by angle degrees (counter-clockwise on screen) about its centre,
+   colour and alpha together; uncovered corners become transparent. */
+MRV_API void MRV_RotateImageBrush(int32_t angle);
+/* Mixes the turned brush into the blend buffer: d = 0 sets each channel to byte * 256,
+   otherwise (byte * 256 * (255 - d) + d * buffer) >> 8. Nothing until a rotation exists
+   for the present sizing. */
+MRV_API void MRV_CopyFromImageBrushRotate(int32_t percent);
+
 /* ---- Undo ------------------------------------------------------------------ */
 
 /* The history keeps up to 500 records of rectangles of a layer and/or the selection
