@@ -37,8 +37,13 @@ protected:
 };
 
 std::vector<uint8_t> picture(int w, int h) {
-    std::vector<uint8_t> px;
-    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {uint8_t(i * 10), uint8_t(255 - i), uint8_t(i * 3), uint8_t(i % 2 ? 0 : 255)});
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (int i = 0; i < w * h; ++i) {
+        px[i * 4] = uint8_t(i * 10);
+        px[i * 4 + 1] = uint8_t(255 - i);
+        px[i * 4 + 2] = uint8_t(i * 3);
+        px[i * 4 + 3] = uint8_t(i % 2 ? 0 : 255);
+    }
     return px;
 }
 
