@@ -84,19 +84,27 @@ TEST(FilterRunner, TwoCoresGiveThePlainLoopsResult) {
     Image im(400, 200);
     std::srand(7);  // test data only
     for (auto& b : im.px) b = static_cast<uint8_t>(std::rand() % 3 ? 90 + std::rand() % 60 : std::rand() % 256);
-    const mrv::FilterSettings s = settings({300, 600, 700, 800, 400, 500}, 2, {0, 1, 1, 1, 0, 0});
+    // Two slider sets, so that each filter finds work under at least one
+    // (a high slider 1 is a low threshold for some filters, a high one for others).
+    const mrv::FilterSettings sets[2] = {settings({300, 600, 700, 800, 400, 500}, 2, {0, 1, 1, 1, 0, 0}),
+                                         settings({800, 300, 600, 900, 700, 200}, 1, {0, 1, 1, 0, 0, 0})};
     for (const char* name : kAllNames) {
-        for (int inPlace = 0; inPlace < 2; ++inPlace) {
-            Image plainSrc = im, plainDst = im, splitSrc = im, splitDst = im;
-            mrv::setFilterThreadLimit(1);
-            mrv::runBuiltInFilterOn(plainSrc.data(), plainDst.data(), im.w, im.h, name, inPlace, s);
-            mrv::setFilterThreadLimit(2);
-            mrv::runBuiltInFilterOn(splitSrc.data(), splitDst.data(), im.w, im.h, name, inPlace, s);
-            EXPECT_EQ(plainDst.px, splitDst.px) << name << " inPlace " << inPlace;
-            EXPECT_EQ(plainSrc.px, splitSrc.px) << name << " inPlace " << inPlace;
-            if (std::strcmp(name, "Mask Detail") != 0) {
-                EXPECT_NE(plainDst.px, im.px) << name << " changed nothing";
+        bool changed = false;
+        for (const mrv::FilterSettings& s : sets) {
+            for (int inPlace = 0; inPlace < 2; ++inPlace) {
+                Image plainSrc = im, plainDst = im, splitSrc = im, splitDst = im;
+                mrv::setFilterThreadLimit(1);
+                mrv::runBuiltInFilterOn(plainSrc.data(), plainDst.data(), im.w, im.h, name, inPlace, s);
+                mrv::setFilterThreadLimit(2);
+                mrv::runBuiltInFilterOn(splitSrc.data(), splitDst.data(), im.w, im.h, name, inPlace, s);
+                EXPECT_EQ(plainDst.px, splitDst.px) << name << " inPlace " << inPlace;
+                EXPECT_EQ(plainSrc.px, splitSrc.px) << name << " inPlace " << inPlace;
+                changed = changed || plainDst.px != im.px;
             }
+        }
+        // "Mask Detail" writes only the MaskPlane (none exists here).
+        if (std::strcmp(name, "Mask Detail") != 0) {
+            EXPECT_TRUE(changed) << name << " changed nothing";
         }
     }
 }
