@@ -753,6 +753,27 @@ MRV_API int32_t MRV_WriteToFileRGB24(const uint8_t* image, int32_t width, int32_
 MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                       const char* extension, int32_t dpi);
 
+/* ---- Movie ---------------------------------------------------------------- */
+
+/* Movies are AVI files of one video stream, written by the engine itself: every frame a
+   key frame, 1000 / frameDuration frames a second, the classic index and OpenDML's
+   two-level index (so files past 1 GB stay playable). Headers are kept current after each
+   frame, so a movie that is never closed still plays up to its last complete frame.
+   Opens (creating or replacing) the movie file, closing a movie still open first: 1 on
+   success, 0 when the file cannot be created or frameDuration is not positive. */
+MRV_API int32_t MRV_CreateAVI(const char* path, int32_t frameDuration);
+/* Appends one frame read from a picture file (any format MRV_ReadFromFile reads); the first
+   frame fixes the movie's size and later frames of another size are scaled to it. 0 when no
+   movie is open or the file is not a readable picture; 1 otherwise, also when the frame could
+   not be written (the movie then ignores later frames until it is closed). */
+MRV_API int32_t MRV_WriteAVI(const char* bitmapPath);
+/* Writes the indexes and closes the movie; nothing when none is open. */
+MRV_API void MRV_CloseAVI(void);
+/* Extra export of this engine (no compression dialog exists here): the frame coding of
+   movies created afterwards. codec 0: Motion JPEG at quality 1..100 (clamped; the default,
+   at 90); codec 1: uncompressed 24-bit bitmaps. 1 when set, 0 for an unknown codec. */
+MRV_API int32_t MRV_SetAVICompression(int32_t codec, int32_t quality);
+
 #ifdef __cplusplus
 }
 #endif
