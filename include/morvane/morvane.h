@@ -774,6 +774,25 @@ MRV_API void MRV_CloseAVI(void);
    at 90); codec 1: uncompressed 24-bit bitmaps. 1 when set, 0 for an unknown codec. */
 MRV_API int32_t MRV_SetAVICompression(int32_t codec, int32_t quality);
 
+/* ---- Document --------------------------------------------------------------- */
+
+/* PDF documents made from a list of picture files, one page each: the picture at its own
+   pixel size shown at 96 dots per inch inside a border of 20 pixels on every side in light
+   grey (196, 196, 196). JPEG files are embedded as they are; other pictures are stored
+   losslessly. The listed files are DELETED once their page is in a written document (hosts
+   list temporary files); files that cannot be read are left out and left alone.
+   Empties the list of pictures. */
+MRV_API void MRV_I2PDF_Reset(void);
+/* Adds a picture file to the list (read only when the document is made): 1, or 0 for a null
+   or empty path. */
+MRV_API int32_t MRV_I2PDF_AddImage(const char* imagePath);
+/* Makes the document from the list, then empties the list: 1 when written, 0 when no page
+   could be made or the file cannot be written (nothing is then left at pdfPath). */
+MRV_API int32_t MRV_I2PDF_MakePDF(const char* pdfPath);
+/* The same as a slideshow: the viewer opens it full screen and turns a page every four
+   seconds with a one-second "cover" transition. */
+MRV_API int32_t MRV_I2PDF_MakePDFSlideshow(const char* pdfPath);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 // Boundary of the desktop bridges: clipboard, screen capture, scanner, movie
 // and document output.
 #include "core/guard.h"
+#include "exchange/document.h"
 #include "exchange/movie.h"
 #include "morvane/morvane.h"
 
@@ -23,6 +24,22 @@ MRV_API void MRV_CloseAVI(void) { guardedVoid("CloseAVI Excpt", [] { closeAVI();
 
 MRV_API int32_t MRV_SetAVICompression(int32_t codec, int32_t quality) {
     return guarded("SetAVICompression Excpt", 0, [&] { return setAVICompression(codec, quality); });
+}
+
+// ---- Document -----------------------------------------------------------------------
+
+MRV_API void MRV_I2PDF_Reset(void) { guardedVoid("I2PDF_Reset Excpt", [] { documentReset(); }); }
+
+MRV_API int32_t MRV_I2PDF_AddImage(const char* imagePath) {
+    return guarded("I2PDF_AddImage Excpt", 0, [&] { return documentAddImage(imagePath); });
+}
+
+MRV_API int32_t MRV_I2PDF_MakePDF(const char* pdfPath) {
+    return guarded("I2PDF_MakePDF Excpt", 0, [&] { return documentMake(pdfPath); });
+}
+
+MRV_API int32_t MRV_I2PDF_MakePDFSlideshow(const char* pdfPath) {
+    return guarded("I2PDF_MakePDFSlideshow Excpt", 0, [&] { return documentMakeSlideshow(pdfPath); });
 }
 
 }  // extern "C"
