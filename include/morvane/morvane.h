@@ -753,6 +753,21 @@ MRV_API int32_t MRV_WriteToFileRGB24(const uint8_t* image, int32_t width, int32_
 MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                       const char* extension, int32_t dpi);
 
+/* ---- Scanner -------------------------------------------------------------- */
+
+/* Scanners and cameras are reached through SANE on Linux; there is no source dialog. */
+/* 1 when SANE lists at least one device, else 0. */
+MRV_API int32_t MRV_IsTwain(void);
+/* 1 when the source to use is there: the device named by MRV_SetScannerDevice, or the first
+   device listed when none is named; 0 otherwise. */
+MRV_API int32_t MRV_TwainSelectSource(void);
+/* Acquires one image from that source into a new NewRGBA buffer (alpha 255): 1 when the
+   buffer was filled; 0 (buffer unchanged) when there is no device or the scan fails. */
+MRV_API int32_t MRV_TwainAcquire(void);
+/* Extra export of this engine (in place of the source dialog): the SANE device name to use,
+   such as "test:0"; null or "" for the first device listed. */
+MRV_API void MRV_SetScannerDevice(const char* name);
+
 /* ---- Movie ---------------------------------------------------------------- */
 
 /* Movies are AVI files of one video stream, written by the engine itself: every frame a

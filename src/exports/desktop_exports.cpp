@@ -3,12 +3,27 @@
 #include "core/guard.h"
 #include "exchange/document.h"
 #include "exchange/movie.h"
+#include "exchange/scanner.h"
 #include "morvane/morvane.h"
 
 using namespace mrv;
 using namespace mrv::exchange;
 
 extern "C" {
+
+// ---- Scanner ------------------------------------------------------------------------
+
+MRV_API int32_t MRV_IsTwain(void) { return guarded("IsTwain Excpt", 0, [] { return scannerIsAvailable(); }); }
+
+MRV_API int32_t MRV_TwainSelectSource(void) {
+    return guarded("TwainSelectSource Excpt", 0, [] { return scannerSelectSource(); });
+}
+
+MRV_API int32_t MRV_TwainAcquire(void) { return guarded("TwainAcquire Excpt", 0, [] { return scannerAcquire(); }); }
+
+MRV_API void MRV_SetScannerDevice(const char* name) {
+    guardedVoid("SetScannerDevice Excpt", [&] { scannerSetDevice(name); });
+}
 
 // ---- Movie --------------------------------------------------------------------------
 
