@@ -814,6 +814,54 @@ MRV_API int32_t MRV_WriteToFileRGB24(const uint8_t* image, int32_t width, int32_
 MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                       const char* extension, int32_t dpi);
 
+/* ---- Clipboard and screen capture -------------------------------------------- */
+
+/* The clipboard is the X11 system clipboard when DISPLAY names a display the engine can open:
+   after a copy the engine owns the CLIPBOARD selection, served from a
+   background thread with its own connection, offering image/png and image/bmp (large pictures
+   by the INCR protocol); a paste asks the owner for image/png, then image/bmp, then
+   image/x-bmp, image/jpeg, image/tiff or image/gif. Without a display an in-process store keeps
+   copy and paste working inside the host. Copies weight alpha by the selection while the mask
+   is enabled; every copy and paste uses and then frees the RGBA32 working buffers.
+   Copies the whole current layer. */
+MRV_API void MRV_ToClipboard(void);
+/* Copies the |x1 - x0| x |y1 - y0| rectangle of the current layer whose smaller corner is
+   (min(x0, x1), min(y0, y1)), cut to the canvas; nothing when that leaves no pixel. */
+MRV_API void MRV_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+/* Copies a host RGBA32 buffer (rows width * 4 bytes) standing for the canvas rectangle at
+   (x, y); while the mask is enabled its alpha is first weighted in place, so the buffer comes
+   back changed. Nothing for a null image or an empty size. */
+MRV_API void MRV_RGBA32ToClipboardRect(uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Reads the clipboard picture into a new NewRGBA buffer: 1 when filled, else 0. */
+MRV_API int32_t MRV_FromClipboard(void);
+/* Pastes the clipboard picture (or, when the clipboard holds none, the picture already in the
+   NewRGBA buffer) into the current layer with its top-left corner at (x, y), or its centre
+   there when centred is 1, through the weighted loader (selection, paper texture, alpha lock).
+   The NewRGBA pixels are deleted afterwards. 1 when pasted, 0 otherwise. */
+MRV_API int32_t MRV_FromClipboardInto(int32_t x, int32_t y, int32_t centred);
+/* The same, scaled by scale (each side at least 1 pixel; bicubic when smooth, else nearest)
+   and turned by angle whole degrees (counter-clockwise for positive angles), then blended in
+   Normal mode with alpha weighted by the selection and texture. Always returns 0. */
+MRV_API int32_t MRV_FromClipboardIntoEX(int32_t x, int32_t y, float scale, int32_t angle, int32_t centred,
+                                        int32_t smooth);
+/* The same with the picture's longer side made size pixels (resampled on premultiplied colour
+   when smooth), not turned for angle 0 or 360, cut to the canvas, and blended into the current
+   layer at (x, y). Always returns 0. */
+MRV_API int32_t MRV_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centred,
+                                         int32_t smooth);
+/* The same as MRV_FromClipboardIntoEX2. */
+MRV_API int32_t MRV_FromClipboardIntoEX2_1602(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centred,
+                                              int32_t smooth);
+/* Captures the whole screen (the X11 root window, through the shared-memory extension where
+   available) into a new NewRGBA buffer with alpha 255: 1 when captured; 0 without a display. */
+MRV_API int32_t MRV_ScreenCapture(void);
+/* Captures the screen and pastes it into the current layer at (0, 0) as MRV_FromClipboardInto
+   does: 1 when pasted; 0 (nothing pasted) when the screen cannot be read. */
+MRV_API int32_t MRV_ScreenCaptureInto(void);
+/* Extra export of this engine: how long a clipboard transfer waits for the other program
+   before giving up (milliseconds; 0 or below restores the default of 3000). Returns 1. */
+MRV_API int32_t MRV_SetClipboardTimeout(int32_t milliseconds);
+
 /* ---- Scanner -------------------------------------------------------------- */
 
 /* Scanners and cameras are reached through SANE on Linux; there is no source dialog. */

@@ -1,6 +1,11 @@
 #include "desktop_fixtures.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +45,55 @@ bool haveProgram(const char* name) {
     int status = 0;
     run(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
     return status == 0;
+}
+
+bool XServer::start(int width, int height) {
+    if (!haveProgram("Xvfb")) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display = ":" + number;
+    const char* old = std::getenv("DISPLAY");
+    hadDisplay = old != nullptr;
+    if (old) previousDisplay = old;
+    setenv("DISPLAY", display.c_str(), 1);
+    return true;
+}
+
+XServer::~XServer() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    if (hadDisplay)
+        setenv("DISPLAY", previousDisplay.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 std::vector<uint8_t> pattern(int32_t w, int32_t h, int32_t seed) {

@@ -21,6 +21,17 @@ std::string run(const std::string& command, int* status = nullptr);
 
 bool haveProgram(const char* name);
 
+// An Xvfb server of the test's own on a free display number (Xvfb picks it),
+// stopped when the object goes. DISPLAY points at it while it runs.
+struct XServer {
+    int pid = -1;
+    std::string display;  // ":N"
+    std::string previousDisplay;
+    bool hadDisplay = false;
+    bool start(int width = 320, int height = 240);
+    ~XServer();
+};
+
 // A w x h RGBA32 picture whose colour depends on x, y and seed.
 std::vector<uint8_t> pattern(int32_t w, int32_t h, int32_t seed);
 
