@@ -3,6 +3,8 @@
 // reads from the same device.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,23 @@ using namespace desktop_test;
 
 namespace {
 
+// SANE's test backend leaks a few kilobytes per start in some modes, from a
+// reader thread of its own. Keeping the backend loaded (SANE would unload it
+// at every stop) lets LeakSanitizer name it in its reports, and the
+// suppression below leaves those reports out; anything the engine leaked
+// would still be named by its own functions and reported.
+const char* const kSaneTestBackend = "libsane-test.so.1";
+
+void keepTestBackendLoaded() {
+    static void* handle = [] {
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/sane/", "/usr/lib/sane/", "/usr/lib64/sane/"}) {
+            if (void* h = dlopen((std::string(dir) + kSaneTestBackend).c_str(), RTLD_NOW | RTLD_NODELETE)) return h;
+        }
+        return static_cast<void*>(nullptr);
+    }();
+    (void)handle;
+}
+
 class Scanner : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -22,6 +41,7 @@ protected:
         saved = old ? old : "";
         hadOld = old != nullptr;
         MRV_SetScannerDevice(nullptr);
+        keepTestBackendLoaded();
     }
     void TearDown() override {
         if (hadOld)
@@ -157,3 +177,6 @@ TEST_F(Scanner, WithoutAScannerNothingChanges) {
 }
 
 }  // namespace
+
+// Read by LeakSanitizer when the tests run under it.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
