@@ -4,7 +4,8 @@
 // alone beside memcpy of the same 48 MB, the Gaussian blur operation alone,
 // "Radiant" (a Gaussian-blur composite: Refresh, premultiply, blur,
 // unpremultiply, Blend) through the whole entry, "Charcoal", "Adjust HSL",
-// "Levels", and a line of text drawn onto the layer and into a buffer.
+// "Levels", and a line of text drawn onto the layer and into a buffer. CPU
+// times are of the whole process (OpenCV may use a second thread).
 #include <benchmark/benchmark.h>
 #include <morvane/morvane.h>
 
@@ -53,7 +54,7 @@ void BM_Memcpy48MB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_Memcpy48MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy48MB)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_StepRefresh(benchmark::State& state) {
     ensureCanvas();
@@ -61,7 +62,7 @@ void BM_StepRefresh(benchmark::State& state) {
     for (auto _ : state) mrv::effects::refresh(w);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_StepRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepRefresh)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_StepPremultiply(benchmark::State& state) {
     ensureCanvas();
@@ -75,7 +76,7 @@ void BM_StepPremultiply(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_StepPremultiply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepPremultiply)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_StepUnpremultiply(benchmark::State& state) {
     ensureCanvas();
@@ -90,7 +91,7 @@ void BM_StepUnpremultiply(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_StepUnpremultiply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepUnpremultiply)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_StepLoad(benchmark::State& state) {
     ensureCanvas();
@@ -99,7 +100,7 @@ void BM_StepLoad(benchmark::State& state) {
     for (auto _ : state) mrv::effects::load(w, w.source);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_StepLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepLoad)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_StepBlendNormal(benchmark::State& state) {
     ensureCanvas();
@@ -108,7 +109,7 @@ void BM_StepBlendNormal(benchmark::State& state) {
     for (auto _ : state) mrv::effects::blendUnweighted(w, w.source, mrv::effects::kModeOverlay, 125);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_StepBlendNormal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBlendNormal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The operation of "Radiant" at slider 1 = 500 (sigma 20.6) alone.
 void BM_OpGaussianBlur(benchmark::State& state) {
@@ -119,7 +120,7 @@ void BM_OpGaussianBlur(benchmark::State& state) {
         mrv::platform::gaussianBlurImage(w.source, kW, kH, 4, kW * 4, w.destination, kW * 4, 50 * 0.4 + 0.6, 15);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_OpGaussianBlur)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpGaussianBlur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void runEffect(benchmark::State& state, const char* name, int32_t s1, int32_t s2, int32_t s3, int32_t s4,
                int32_t f1, int32_t f2, int32_t f3) {
@@ -130,16 +131,16 @@ void runEffect(benchmark::State& state, const char* name, int32_t s1, int32_t s2
 }
 
 void BM_EntryRadiant(benchmark::State& state) { runEffect(state, "Radiant", 500, 500, 500, 500, 0, 0, 0); }
-BENCHMARK(BM_EntryRadiant)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryRadiant)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_EntryCharcoal(benchmark::State& state) { runEffect(state, "Charcoal", 500, 500, 500, 500, 0, 0, 0); }
-BENCHMARK(BM_EntryCharcoal)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EntryCharcoal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2);
 
 void BM_EntryAdjustHSL(benchmark::State& state) { runEffect(state, "Adjust HSL", 600, 600, 450, 500, 0, 0, 0); }
-BENCHMARK(BM_EntryAdjustHSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryAdjustHSL)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_EntryLevels(benchmark::State& state) { runEffect(state, "Levels", 100, 900, 100, 900, 1, 1, 1); }
-BENCHMARK(BM_EntryLevels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryLevels)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // A line of 40 characters at 32 pixels through MRV_IPLText (Refresh, draw, Load).
 void BM_TextOnLayer(benchmark::State& state) {
@@ -147,7 +148,7 @@ void BM_TextOnLayer(benchmark::State& state) {
     MRV_SetTextFont("DejaVu Sans", -32, 400, 0);
     for (auto _ : state) MRV_IPLText(10, 20, 30, 100, 100, 0, 0, 0, 0, "The quick brown fox jumps over the lazy", 0);
 }
-BENCHMARK(BM_TextOnLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextOnLayer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same line drawn into a buffer alone: the text operation's own cost.
 void BM_TextDrawOnly(benchmark::State& state) {
@@ -158,7 +159,7 @@ void BM_TextDrawOnly(benchmark::State& state) {
         mrv::platform::drawSmoothText(img.data(), kW, kH, kW * 4, "The quick brown fox jumps over the lazy", font,
                                       mrv::platform::kTextModeColour, 100, 100, kW, kH, 0x1E140Au);
 }
-BENCHMARK(BM_TextDrawOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextDrawOnly)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 
