@@ -19,6 +19,8 @@ bool demoBuildLayers(DemoContext& ctx);
 bool demoPaintStrokes(DemoContext& ctx);
 // Records undo steps, undoes and redoes some, paints a smudge stroke.
 bool demoUndoAndSmudge(DemoContext& ctx);
+// Runs catalogue effects on bands of the current layer, draws shapes and text; writes effects-layer.png.
+bool demoApplyEffects(DemoContext& ctx);
 // Writes the flattened picture and a rendered view as PNG files; prints their paths.
 bool demoWriteOutputs(DemoContext& ctx);
 // Image processing: a wand selection, a flood fill through it and a flip, written as PNG files.
