@@ -21,5 +21,7 @@ bool demoPaintStrokes(DemoContext& ctx);
 bool demoUndoAndSmudge(DemoContext& ctx);
 // Writes the flattened picture and a rendered view as PNG files; prints their paths.
 bool demoWriteOutputs(DemoContext& ctx);
+// Image processing: a wand selection, a flood fill through it and a flip, written as PNG files.
+bool demoImaging(DemoContext& ctx);
 // Paints dabs with an image brush, then writes the picture in every file format and reads each back.
 bool demoFiles(DemoContext& ctx);
