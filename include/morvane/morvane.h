@@ -598,6 +598,59 @@ MRV_API void MRV_RotateImageBrush(int32_t angle);
    for the present sizing. */
 MRV_API void MRV_CopyFromImageBrushRotate(int32_t percent);
 
+/* ---- Tablet and spline ------------------------------------------------------- */
+
+/* Linux: the tablet is the first pen among the kernel's event devices (/dev/input/event*)
+   that reports pressure and that this process may read; its positions are placed on a
+   1920 x 1080 screen. Without one, MRV_InitTablet returns 0 and the readers answer 0 (the
+   pressure reader its last pressure). A host that receives pen events from its own toolkit
+   opens a context with MRV_OpenHostTablet and pushes packets (extra exports, below).
+   Packet indices are unsigned: a negative index counts as very large. */
+
+/* Opens the tablet: non-zero when a context was opened, 0 otherwise. */
+MRV_API int32_t MRV_InitTablet(void* window);
+/* Linux: with an open context, sets the window origin to (0, 0) (no window system is asked;
+   see MRV_SetTabletOriginAt). */
+MRV_API void MRV_SetTabletOrigin(void);
+/* Closes the context and forgets its packets. */
+MRV_API void MRV_CloseTablet(void);
+/* Last pressure = 10; with an open context, discards up to 1000 queued packets. */
+MRV_API void MRV_ResetTabletPressure(void);
+/* Moves up to 256 queued packets into the packet table; returns how many (0 without a context). */
+MRV_API int32_t MRV_ReadTabletPackets(void);
+/* Packet index's pressure in percent, trunc(pressure * 100 / axis range) (0 reads 1), which
+   becomes the last pressure; past the packets read, the last pressure, which then rises by
+   25 up to 100. Without a context, the last pressure (100 at load). */
+MRV_API int32_t MRV_ReadTabletPressure(int32_t index);
+/* trunc(pressure * 100 / axis range) of table slot index (0..255, not held to the count). */
+MRV_API int32_t MRV_ReadRawTabletPressure(int32_t index);
+/* 1 when the packet's status has bit 0x10 (the eraser end), else 0. */
+MRV_API int32_t MRV_IsPacketInvert(int32_t index);
+/* The packet's status bits (0x01 out of proximity, 0x10 eraser). */
+MRV_API int32_t MRV_PacketStatus(int32_t index);
+/* The packet's screen x less the origin's. */
+MRV_API int32_t MRV_ReadTabletX(int32_t index);
+/* The packet's screen y (growing downward) less the origin's. */
+MRV_API int32_t MRV_ReadTabletY(int32_t index);
+/* Linux extra: opens a context fed by MRV_PushTabletPacket, with the given pressure axis;
+   returns 1. Any open context is closed first. */
+MRV_API int32_t MRV_OpenHostTablet(int32_t pressureMin, int32_t pressureMax);
+/* Linux extra: queues one packet (status bits, screen x and y, pressure in device units) on
+   a host context; 1 when queued, 0 without a host context or when 256 packets wait. */
+MRV_API int32_t MRV_PushTabletPacket(int32_t status, int32_t x, int32_t y, int32_t pressure);
+/* Linux extra: sets the screen position of the window's client origin for MRV_ReadTabletX/Y. */
+MRV_API void MRV_SetTabletOriginAt(int32_t x, int32_t y);
+/* Computes 100 points on a smooth curve through (x1, y1), (x2, y2), (x3, y3) (each taken as
+   unsigned), the first at the first point and the last at the third; returns 1. */
+MRV_API int32_t MRV_CalcSpline3(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                                int32_t ignored);
+/* 0 before the first MRV_CalcSpline3, then 100. */
+MRV_API int32_t MRV_GetSplinePointCount(void);
+/* Point index's x truncated toward zero (beyond the points: the last point's). */
+MRV_API int32_t MRV_GetSplinePointX(int32_t index);
+/* The same for y. */
+MRV_API int32_t MRV_GetSplinePointY(int32_t index);
+
 /* ---- Undo ------------------------------------------------------------------ */
 
 /* The history keeps up to 500 records of rectangles of a layer and/or the selection

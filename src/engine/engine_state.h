@@ -7,6 +7,7 @@
 
 #include "brush/brush_state.h"
 #include "brush/image_brush_state.h"
+#include "brush/stroke_input_state.h"
 #include "compositing/view_state.h"
 #include "core/core_state.h"
 #include "exchange/exchange_state.h"
@@ -25,6 +26,7 @@ struct EngineState {
     ImagingState imaging;
     ExchangeState exchange;
     ImageBrushState imageBrush;
+    StrokeInputState strokeInput;
 };
 
 EngineState& engine();

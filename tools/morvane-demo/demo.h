@@ -25,3 +25,5 @@ bool demoApplyEffects(DemoContext& ctx);
 bool demoWriteOutputs(DemoContext& ctx);
 // Image processing: a wand selection, a flood fill through it and a flip, written as PNG files.
 bool demoImaging(DemoContext& ctx);
+// Paints dabs with an image brush, then writes the picture in every file format and reads each back.
+bool demoFiles(DemoContext& ctx);

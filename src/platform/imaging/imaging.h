@@ -163,6 +163,13 @@ bool writePngLevel(const char* path, const uint8_t* pixels, int32_t width, int32
 bool writeJpeg(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t channels,
                int32_t quality, int32_t dpi);
 
+// ---- Splines ------------------------------------------------------------------
+// count points (at least 2) along a smooth curve through three control points
+// (x, y, z arrays of 3), in order from the first to the third, which they hit
+// exactly. False on bad arguments.
+bool splinePoints3(int32_t count, const double* x, const double* y, const double* z, double* outX, double* outY,
+                   double* outZ);
+
 // Writers of whole RGB24 pictures in our own small formats; each puts its
 // file at the path only when complete (a failure leaves no file and keeps
 // what was there). PCX: three run-length coded 8-bit planes with the
