@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "compositing/parallel.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace {
 

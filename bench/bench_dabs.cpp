@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "brush/mix_modes.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 using namespace mrv;
 

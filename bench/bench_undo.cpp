@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "undo/undo_store.h"
 
 namespace {

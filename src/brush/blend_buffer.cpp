@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "brush/mix_modes.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/random.h"
 #include "selection/mask_plane.h"
 

@@ -3,7 +3,7 @@
 // offset inside them without reading past the end.
 #include "brush/brush_buffers.h"
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/memory.h"
 
 namespace mrv {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "brush/tool_state.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/memory.h"
 #include "platform/effect_script/effect_script.h"
 #include "platform/imaging/imaging.h"

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "brush/mix_modes.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "core/random.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "brush/tool_state.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/memory.h"
 #include "core/random.h"
 #include "platform/effect_script/effect_script.h"

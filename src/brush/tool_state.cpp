@@ -8,7 +8,7 @@
 
 #include "brush/brush_shape.h"
 #include "brush/grit_textures.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "core/memory.h"
 #include "core/random.h"

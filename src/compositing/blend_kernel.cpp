@@ -14,7 +14,7 @@
 
 #include "compositing/blend_math.h"
 #include "compositing/parallel.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/memory.h"
 
 namespace mrv {

@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "compositing/merges.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/pixel_weights.h"
 
 namespace mrv {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "compositing/merges.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/memory.h"
 
 namespace mrv {

@@ -7,8 +7,9 @@
 
 #include "compositing/blend_kernel.h"
 #include "compositing/merges.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/layer_table.h"
+#include "core/pixel_transfer.h"
 
 namespace mrv {
 
@@ -75,6 +76,20 @@ bool mergePaintLayer(int32_t n) {
                     dst.stride, paint.blendMode, 0, paint.opacity, 0, 0);
     clearPaintLayer();
     return true;
+}
+
+void loadRGBA32LayerBlended(uint8_t* data, int32_t n, int32_t w, int32_t h, int32_t adjust) {
+    if (!isLayerNumber(n) || !data) return;
+    LayerSlot* s = &engine().core.layers[n];
+    if (!s->pixels || s->width <= 0 || s->height <= 0) return;
+    // The selection and the texture shape the incoming alpha (in the host's
+    // buffer, as callers of this path expect), the selected part of the
+    // current layer is cleared, and the picture is then laid over layer n.
+    if (adjust & 0xFF) adjustRGBA32RectByMaskAndTexture(data, 0, 0, w, h);
+    clearMasked(0, 0, 0, 0);
+    constexpr int32_t kModeNormal = 0;
+    constexpr int32_t kFullOpacity = 255;
+    applyRGBA32ToLayer(data, *s, kModeNormal, 0, kFullOpacity, s->alphaLocked);
 }
 
 }  // namespace mrv

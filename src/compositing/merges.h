@@ -35,6 +35,12 @@ uint32_t colorAtMerged(int32_t x, int32_t y);
 // the mask is enabled nor a TextureMap exists (nothing to do).
 bool adjustRGBA32RectByMaskAndTexture(uint8_t* data, int32_t x, int32_t y, int32_t w, int32_t h);
 
+// The older whole-layer loader: optionally weights data's alpha by the
+// selection and the texture (in place), clears the selection on the current
+// layer, then blends the canvas-sized data over layer n in Normal mode at full
+// opacity, keeping layer n's alpha when it is alpha-locked.
+void loadRGBA32LayerBlended(uint8_t* data, int32_t n, int32_t w, int32_t h, int32_t adjust);
+
 void adjustRGBA32PreFilter(uint8_t* data, int64_t pixelCount);
 void adjustRGBA32PostFilter(uint8_t* data, int64_t pixelCount);
 void adjustRGBA32ForAlphaComp(uint8_t* data, int64_t pixelCount);

@@ -25,7 +25,7 @@
 
 #include "compositing/blend_math.h"
 #include "compositing/parallel.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/layer_table.h"
 
 namespace mrv {

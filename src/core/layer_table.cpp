@@ -7,9 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/engine_state.h"
+#include "core/core_state.h"
 #include "core/memory.h"
-#include "undo/undo_store.h"
 
 namespace mrv {
 
@@ -66,26 +65,26 @@ uint64_t pixelCount(const LayerSlot& s) {
 }
 
 void emptyTouchedRect(LayerSlot& s) {
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     s.touchedLeft = c.canvasWidth;
     s.touchedTop = c.canvasHeight;
     s.touchedRight = 0;
     s.touchedBottom = 0;
 }
 
-// Allocates w*h RGBA64 pixels, releasing undo history while memory is short.
-uint16_t* allocLayerPixels(int32_t w, int32_t h) {
+// Allocates w*h RGBA64 pixels, asking for memory to be relieved (the undo
+// history releases records) while the allocation is refused.
+uint16_t* allocLayerPixels(int32_t w, int32_t h, MemoryRelief relieve) {
     const uint64_t count = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
     uint16_t* p = allocArray<uint16_t>(count);
     // A request below one kilobyte still asks the store to release a record,
     // otherwise a pass that frees nothing would be repeated forever.
     const int64_t wantedKb = std::max<int64_t>(static_cast<int64_t>(count * 2 / 1024), 1);
     const int32_t kb = static_cast<int32_t>(std::min<int64_t>(wantedKb, INT32_MAX));
-    while (!p) {
-        const bool hadRedo = engine().undo.undoPosition > 0;
-        const int64_t released = undoReduce(kb);
+    while (!p && relieve) {
+        const bool mayReleaseMore = relieve(kb);
         p = allocArray<uint16_t>(count);
-        if (!p && released == 0 && !hadRedo) break;
+        if (!p && !mayReleaseMore) break;
     }
     return p;
 }
@@ -109,18 +108,18 @@ uint16_t layerOpacityFromPercent(int32_t percent) {
     return static_cast<uint16_t>(static_cast<int64_t>(percent) * 256 / 100);
 }
 
-int32_t createLayer(int32_t n, int32_t width, int32_t height) {
+int32_t createLayer(int32_t n, int32_t width, int32_t height, MemoryRelief relieve) {
     if (!isLayerNumber(n)) return 0;
     // A layer can be no larger than the largest canvas; anything else is a
     // size no host can mean and would exhaust memory.
     if (width < 0 || height < 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return 0;
-    LayerSlot& s = engine().core.layers[n];
+    LayerSlot& s = coreState().layers[n];
     if (s.pixels && (s.width != width || s.height != height)) releaseBuffer(s.pixels);
     s.width = width;
     s.height = height;
     s.stride = width * 4;
     if (!s.pixels) {
-        s.pixels = allocLayerPixels(width, height);
+        s.pixels = allocLayerPixels(width, height, relieve);
         if (!s.pixels) return 0;
     }
     const uint64_t bytes = static_cast<uint64_t>(width) * height * 8;
@@ -130,21 +129,21 @@ int32_t createLayer(int32_t n, int32_t width, int32_t height) {
 
 void deleteLayer(int32_t n) {
     if (!isLayerNumber(n)) return;
-    releaseBuffer(engine().core.layers[n].pixels);
+    releaseBuffer(coreState().layers[n].pixels);
 }
 
 int32_t layerCount() {
     int32_t count = 0;
-    for (const LayerSlot& s : engine().core.layers)
+    for (const LayerSlot& s : coreState().layers)
         if (s.pixels) ++count;
     return count;
 }
 
-void setLayer(int32_t n) {
-    if (!isLayerNumber(n)) return;
-    CoreState& c = engine().core;
+bool setLayer(int32_t n) {
+    if (!isLayerNumber(n)) return false;
+    CoreState& c = coreState();
     LayerSlot& s = c.layers[n];
-    if (!s.pixels) return;
+    if (!s.pixels) return false;
     // The texture layer is about to be edited: its map would go stale.
     if (s.blendMode == kModeTexturize3 && c.textureMap) deleteTexture();
     const int32_t previous = c.currentLayerNum;
@@ -154,11 +153,11 @@ void setLayer(int32_t n) {
     }
     c.currentLayer = &s;
     c.currentLayerNum = n;
-    undoSaveBackBuffer(n);
+    return true;
 }
 
 void recomputeTopLayer() {
-    CoreState& c = engine().core;
+    CoreState& c = coreState();
     c.topLayerNum = 1;
     for (int32_t n = 1; n < kLayerCount; ++n)
         if (c.layers[n].pixels) c.topLayerNum = n;
@@ -166,7 +165,7 @@ void recomputeTopLayer() {
 
 void setLayerOptions(int32_t n, int32_t visible, int32_t alphaLocked, int32_t percent, const char* name) {
     if (!isLayerNumber(n)) return;
-    CoreState& c = engine().core;
+    CoreState& c = coreState();
     LayerSlot& s = c.layers[n];
     if (s.blendMode == kModeTexturize3 && c.textureMap) deleteTexture();
     s.visible = static_cast<uint8_t>(visible);
@@ -182,12 +181,12 @@ void setLayerOptions(int32_t n, int32_t visible, int32_t alphaLocked, int32_t pe
 
 void swapLayers(int32_t a, int32_t b) {
     if (!isLayerNumber(a) || !isLayerNumber(b)) return;
-    std::swap(engine().core.layers[a], engine().core.layers[b]);
+    std::swap(coreState().layers[a], coreState().layers[b]);
 }
 
 uint8_t* createTexture(int32_t n) {
     if (!isLayerNumber(n)) return nullptr;
-    CoreState& c = engine().core;
+    CoreState& c = coreState();
     const LayerSlot& s = c.layers[n];
     if (!s.pixels) return nullptr;
     const int32_t w = std::max(c.canvasWidth, 0);
@@ -216,10 +215,10 @@ uint8_t* createTexture(int32_t n) {
     return c.textureMap;
 }
 
-void deleteTexture() { releaseBuffer(engine().core.textureMap); }
+void deleteTexture() { releaseBuffer(coreState().textureMap); }
 
 int32_t layerMaskAbove(int32_t n) {
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     if (n < 0 || n >= c.topLayerNum) return 0;
     for (int32_t k = n + 1; k <= c.topLayerNum && k < kLayerCount; ++k) {
         const LayerSlot& s = c.layers[k];
@@ -229,7 +228,7 @@ int32_t layerMaskAbove(int32_t n) {
 }
 
 void createPaintLayer(int32_t percent, const char* name) {
-    CoreState& c = engine().core;
+    CoreState& c = coreState();
     LayerSlot& p = c.paintLayer;
     if (!p.pixels) {
         p.width = std::max(c.canvasWidth, 0);
@@ -249,14 +248,14 @@ void createPaintLayer(int32_t percent, const char* name) {
 }
 
 void clearPaintLayer() {
-    LayerSlot& p = engine().core.paintLayer;
+    LayerSlot& p = coreState().paintLayer;
     if (!p.pixels) return;
     std::memset(p.pixels, 0, pixelCount(p) * 8);
     emptyTouchedRect(p);
 }
 
 void clearPaintLayerOld() {
-    LayerSlot& p = engine().core.paintLayer;
+    LayerSlot& p = coreState().paintLayer;
     if (!p.pixels) return;
     std::memset(p.pixels, 0xFF, pixelCount(p) * 8);
     // The touched rectangle comes from the dab renderer; keep it on the layer.
@@ -272,6 +271,6 @@ void clearPaintLayerOld() {
     emptyTouchedRect(p);
 }
 
-void deletePaintLayer() { releaseBuffer(engine().core.paintLayer.pixels); }
+void deletePaintLayer() { releaseBuffer(coreState().paintLayer.pixels); }
 
 }  // namespace mrv

@@ -25,9 +25,16 @@ int32_t layerModeFromName(const char* name);
 // zero, kept in 16 bits (no clamping: 101 gives 258).
 uint16_t layerOpacityFromPercent(int32_t percent);
 
-int32_t createLayer(int32_t n, int32_t width, int32_t height);
+// Called when a layer's pixels cannot be allocated, with the kilobytes wanted;
+// it frees what it can (the undo history) and says whether asking again may
+// free more. Null: no relief, the allocation simply fails.
+using MemoryRelief = bool (*)(int32_t kb);
+
+int32_t createLayer(int32_t n, int32_t width, int32_t height, MemoryRelief relieve);
 void deleteLayer(int32_t n);
-void setLayer(int32_t n);
+// Makes layer n current; false (and nothing changes) when n holds no pixels.
+// Selecting a layer also refreshes the undo back buffer: callers do that.
+bool setLayer(int32_t n);
 int32_t layerCount();
 void setLayerOptions(int32_t n, int32_t visible, int32_t alphaLocked, int32_t percent, const char* name);
 void swapLayers(int32_t a, int32_t b);

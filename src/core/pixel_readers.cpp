@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "core/core_state.h"
 #include "core/memory.h"
 #include "core/pixel_formats.h"
 #include "core/pixel_transfer.h"
@@ -27,12 +27,12 @@ bool holdsPixels(const LayerSlot* s) { return s && s->pixels && s->width > 0 && 
 
 const LayerSlot* layerByNumber(int32_t n) {
     if (!isLayerNumber(n)) return nullptr;
-    const LayerSlot* s = &engine().core.layers[n];
+    const LayerSlot* s = &coreState().layers[n];
     return holdsPixels(s) ? s : nullptr;
 }
 
-int32_t canvasColumns(const LayerSlot& s) { return std::clamp(engine().core.canvasWidth, 0, s.width); }
-int32_t canvasRows(const LayerSlot& s) { return std::clamp(engine().core.canvasHeight, 0, s.height); }
+int32_t canvasColumns(const LayerSlot& s) { return std::clamp(coreState().canvasWidth, 0, s.width); }
+int32_t canvasRows(const LayerSlot& s) { return std::clamp(coreState().canvasHeight, 0, s.height); }
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void getRGB24FromSlot(const LayerSlot* s, uint8_t* data, int32_t stride) {
 }
 
 void getRGB24FromAlpha(uint8_t* data, int32_t stride) {
-    const LayerSlot* s = engine().core.currentLayer;
+    const LayerSlot* s = coreState().currentLayer;
     if (!holdsPixels(s) || !data) return;
     const int32_t cols = canvasColumns(*s), rows = canvasRows(*s);
     for (int32_t y = 0; y < rows; ++y) {
@@ -98,7 +98,7 @@ void getRGBA64LayerRect(uint16_t* data, int32_t stride, int32_t n, int32_t x, in
 void getLayerData(uint16_t* data, int32_t n) {
     const LayerSlot* s = layerByNumber(n);
     if (!s || !data) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     const uint64_t canvasPixels = static_cast<uint64_t>(std::max(c.canvasWidth, 0)) * std::max(c.canvasHeight, 0);
     const uint64_t layerPixels = static_cast<uint64_t>(s->width) * s->height;
     std::memcpy(data, s->pixels, std::min(canvasPixels, layerPixels) * 8);
@@ -107,7 +107,7 @@ void getLayerData(uint16_t* data, int32_t n) {
 int32_t getRGBA32LayerCompressed(uint8_t* output, int32_t capacity, int32_t n, int32_t level) {
     const LayerSlot* s = layerByNumber(n);
     if (!s || !output || capacity <= 0) return 0;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     const size_t bytes = static_cast<size_t>(std::max(c.canvasWidth, 0)) * std::max(c.canvasHeight, 0) * 4;
     if (bytes == 0) return 0;
     // Zeroed so that a layer smaller than the canvas still yields a defined blob.
@@ -123,7 +123,7 @@ int32_t getRGBA32LayerCompressed(uint8_t* output, int32_t capacity, int32_t n, i
 void findDataExtentsLayer(int32_t n, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
     const LayerSlot* s = layerByNumber(n);
     if (!s) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     int32_t l = c.canvasWidth, t = c.canvasHeight, r = 0, b = 0;
     bool found = false;
     for (int32_t y = 0; y < s->height; ++y) {
@@ -195,7 +195,7 @@ void rgba64RectToPacked(const uint16_t* src, int32_t x, int32_t y, int32_t w, in
 }
 
 void setPixelRGB24(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     if (!buffer || x < 0 || y < 0 || x >= c.canvasWidth || y >= c.canvasHeight) return;
     uint8_t* p = hostRow(buffer, stride, y) + static_cast<size_t>(x) * 3;
     p[0] = narrow16(static_cast<uint32_t>(r));
@@ -206,7 +206,7 @@ void setPixelRGB24(uint8_t* buffer, int32_t stride, int32_t x, int32_t y, int32_
 // ---- Single pixels ----------------------------------------------------------------
 
 PixelSource canvasBufferSource(const uint16_t* buffer) {
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     if (!buffer || c.canvasWidth <= 0 || c.canvasHeight <= 0) return PixelSource{};
     return PixelSource{buffer, c.canvasWidth, c.canvasHeight, c.canvasStride};
 }
@@ -217,8 +217,6 @@ PixelSource slotSource(const LayerSlot* s) {
     if (cols <= 0 || rows <= 0) return PixelSource{};
     return PixelSource{s->pixels, cols, rows, s->stride};
 }
-
-PixelSource undoBackSource() { return canvasBufferSource(engine().undo.undoBackBuffer); }
 
 uint32_t rgbaAt(const PixelSource& src, int32_t x, int32_t y) {
     if (!src.pixels) return 0;
@@ -236,30 +234,9 @@ uint32_t colorAt(const PixelSource& src, int32_t x, int32_t y) {
 }
 
 int32_t currentChannelAt(int32_t x, int32_t y, int32_t channel) {
-    const PixelSource src = slotSource(engine().core.currentLayer);
+    const PixelSource src = slotSource(coreState().currentLayer);
     if (!src.pixels || x < 0 || y < 0 || x >= src.width || y >= src.height) return 0;
     return src.pixels[static_cast<size_t>(y) * src.stride + static_cast<size_t>(x) * 4 + channel];
-}
-
-void getMaskData16(uint16_t* buffer) {
-    const EngineState& e = engine();
-    if (!buffer || !e.selection.maskPlane) return;
-    const size_t count = static_cast<size_t>(std::max(e.core.canvasWidth, 0)) * std::max(e.core.canvasHeight, 0);
-    std::memcpy(buffer, e.selection.maskPlane, count * 2);
-}
-
-void setMaskData16(const uint16_t* buffer) {
-    EngineState& e = engine();
-    if (!buffer || !e.selection.maskPlane) return;
-    const size_t count = static_cast<size_t>(std::max(e.core.canvasWidth, 0)) * std::max(e.core.canvasHeight, 0);
-    std::memcpy(e.selection.maskPlane, buffer, count * 2);
-}
-
-bool historyHasRecordAtPosition() {
-    const UndoState& u = engine().undo;
-    if (u.undoPosition < 0 || u.undoPosition >= kUndoSlots) return false;
-    const UndoRecord& r = u.records[u.undoPosition];
-    return r.pixels != nullptr || r.mask != nullptr;
 }
 
 }  // namespace mrv

@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compositing/blend_kernel.h"
-#include "compositing/merges.h"
-#include "core/engine_state.h"
+#include "core/core_state.h"
 #include "core/memory.h"
 #include "core/pixel_formats.h"
 #include "core/pixel_weights.h"
@@ -33,18 +31,18 @@ bool holdsPixels(const LayerSlot* s) { return s && s->pixels && s->width > 0 && 
 
 LayerSlot* layerByNumber(int32_t n) {
     if (!isLayerNumber(n)) return nullptr;
-    LayerSlot* s = &engine().core.layers[n];
+    LayerSlot* s = &coreState().layers[n];
     return holdsPixels(s) ? s : nullptr;
 }
 
 LayerSlot* currentSlot() {
-    LayerSlot* s = engine().core.currentLayer;
+    LayerSlot* s = coreState().currentLayer;
     return holdsPixels(s) ? s : nullptr;
 }
 
 // The part of the canvas a layer holds.
-int32_t canvasColumns(const LayerSlot& s) { return std::clamp(engine().core.canvasWidth, 0, s.width); }
-int32_t canvasRows(const LayerSlot& s) { return std::clamp(engine().core.canvasHeight, 0, s.height); }
+int32_t canvasColumns(const LayerSlot& s) { return std::clamp(coreState().canvasWidth, 0, s.width); }
+int32_t canvasRows(const LayerSlot& s) { return std::clamp(coreState().canvasHeight, 0, s.height); }
 
 // What weights a write at canvas pixel (x, y): the mask (while enabled and
 // allocated) and the TextureMap (when it exists).
@@ -54,16 +52,15 @@ struct WeightSources {
     int32_t width;  // canvas row length of both planes
 
     explicit WeightSources() {
-        const EngineState& e = engine();
-        mask = e.selection.maskEnabled ? e.selection.maskPlane : nullptr;
-        texture = e.core.textureMap;
-        width = e.core.canvasWidth;
+        const CoreState& c = coreState();
+        mask = editMask().plane;
+        texture = c.textureMap;
+        width = c.canvasWidth;
     }
     // Whether the "weighted" paths apply at all: the flag tests maskEnabled
     // itself, not whether the plane happens to be allocated.
     static bool active(int32_t useSelection) {
-        const EngineState& e = engine();
-        return (useSelection & 0xFF) != 0 && (e.selection.maskEnabled || e.core.textureMap);
+        return (useSelection & 0xFF) != 0 && (editMask().enabled || coreState().textureMap);
     }
     size_t index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * width + x; }
 
@@ -220,19 +217,6 @@ int32_t loadRGBA32LayerCompressed(const uint8_t* blob, int32_t length, int32_t n
     return 1;
 }
 
-void loadRGBA32LayerBlended(uint8_t* data, int32_t n, int32_t w, int32_t h, int32_t adjust) {
-    LayerSlot* s = layerByNumber(n);
-    if (!s || !data) return;
-    // The selection and the texture shape the incoming alpha (in the host's
-    // buffer, as callers of this path expect), the selected part of the
-    // current layer is cleared, and the picture is then laid over layer n.
-    if (adjust & 0xFF) adjustRGBA32RectByMaskAndTexture(data, 0, 0, w, h);
-    clearMasked(0, 0, 0, 0);
-    constexpr int32_t kModeNormal = 0;
-    constexpr int32_t kFullOpacity = 255;
-    applyRGBA32ToLayer(data, *s, kModeNormal, 0, kFullOpacity, s->alphaLocked);
-}
-
 void loadRGB24(const uint8_t* data, int32_t stride, int32_t useSelection) {
     LayerSlot* s = currentSlot();
     if (!s || !data) return;
@@ -308,7 +292,7 @@ int32_t setRGBA64Layer(const uint16_t* data, int32_t stride, int32_t n) {
 void setLayerData(const uint16_t* data, int32_t n) {
     LayerSlot* s = layerByNumber(n);
     if (!s || !data) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     const uint64_t canvasPixels = static_cast<uint64_t>(std::max(c.canvasWidth, 0)) * std::max(c.canvasHeight, 0);
     const uint64_t layerPixels = static_cast<uint64_t>(s->width) * s->height;
     std::memcpy(s->pixels, data, std::min(canvasPixels, layerPixels) * 8);
@@ -345,8 +329,7 @@ void clearLayer(int32_t r, int32_t g, int32_t b, int32_t a) {
 void clearMasked(int32_t r, int32_t g, int32_t b, int32_t a) {
     LayerSlot* s = currentSlot();
     if (!s) return;
-    const EngineState& e = engine();
-    const uint16_t* mask = e.selection.maskEnabled ? e.selection.maskPlane : nullptr;
+    const uint16_t* mask = editMask().plane;
     if (!mask) {
         fillSlot(*s, widen8(r), widen8(g), widen8(b), widen8(a));
         return;
@@ -355,7 +338,7 @@ void clearMasked(int32_t r, int32_t g, int32_t b, int32_t a) {
     const int32_t cols = canvasColumns(*s), rows = canvasRows(*s);
     for (int32_t y = 0; y < rows; ++y) {
         uint16_t* dst = slotRow(*s, y);
-        const uint16_t* m = mask + static_cast<size_t>(y) * e.core.canvasWidth;
+        const uint16_t* m = mask + static_cast<size_t>(y) * coreState().canvasWidth;
         for (int32_t x = 0; x < cols; ++x) {
             const uint32_t w = m[x];
             if (w == 0) continue;
@@ -376,8 +359,8 @@ void clearMasked(int32_t r, int32_t g, int32_t b, int32_t a) {
 int32_t clearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a) {
     LayerSlot* s = currentSlot();
     if (!s) return 0;
-    const CoreState& c = engine().core;
-    if (!engine().selection.maskEnabled) {
+    const CoreState& c = coreState();
+    if (!editMask().enabled) {
         clearLayer(r, g, b, a);
         return 1;
     }
@@ -391,7 +374,7 @@ int32_t clearMaskedAlpha(int32_t r, int32_t g, int32_t b, int32_t a) {
 
 void clearRGBA64(uint16_t* buffer, int32_t stride, int32_t r, int32_t g, int32_t b, int32_t a) {
     if (!buffer) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     for (int32_t y = 0; y < c.canvasHeight; ++y) {
         uint16_t* p = reinterpret_cast<uint16_t*>(hostRow(reinterpret_cast<uint8_t*>(buffer), stride, y));
         for (int32_t x = 0; x < c.canvasWidth; ++x) {
@@ -405,7 +388,7 @@ void clearRGBA64(uint16_t* buffer, int32_t stride, int32_t r, int32_t g, int32_t
 
 void clearRGBA32(uint8_t* buffer, int32_t stride, int32_t r, int32_t g, int32_t b, int32_t a) {
     if (!buffer) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     for (int32_t y = 0; y < c.canvasHeight; ++y) {
         uint8_t* p = hostRow(buffer, stride, y);
         for (int32_t x = 0; x < c.canvasWidth; ++x) {
@@ -439,7 +422,7 @@ void invertAlpha(int32_t n) {
 
 void invertAlphaRGBA32(uint8_t* buffer) {
     if (!buffer) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     const size_t count = static_cast<size_t>(std::max(c.canvasWidth, 0)) * std::max(c.canvasHeight, 0);
     for (size_t i = 0; i < count; ++i) buffer[i * 4 + 3] = static_cast<uint8_t>(255 - buffer[i * 4 + 3]);
 }
@@ -466,7 +449,7 @@ void normalizeLayerAlpha(int32_t n) {
 }
 
 void blurPaintLayerAlpha() {
-    LayerSlot& p = engine().core.paintLayer;
+    LayerSlot& p = coreState().paintLayer;
     if (!holdsPixels(&p)) return;
     const size_t count = static_cast<size_t>(p.width) * p.height;
     UniqueBuffer<uint8_t> before(allocArrayOrThrow<uint8_t>(count));
@@ -531,7 +514,7 @@ void setColorRGBABuf(uint8_t* buffer, int32_t w, int32_t h, int32_t r, int32_t g
 
 void setAlphaFromRGBAImageColor(uint8_t* buffer, int32_t r, int32_t g, int32_t b) {
     if (!buffer) return;
-    const CoreState& c = engine().core;
+    const CoreState& c = coreState();
     const size_t count = static_cast<size_t>(std::max(c.canvasWidth, 0)) * std::max(c.canvasHeight, 0);
     const uint8_t r8 = static_cast<uint8_t>(r), g8 = static_cast<uint8_t>(g), b8 = static_cast<uint8_t>(b);
     for (size_t i = 0; i < count; ++i) {

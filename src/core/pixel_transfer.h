@@ -30,11 +30,6 @@ void loadRGBA32(const uint8_t* data, int32_t stride, int32_t useSelection);
 // Inflates a whole-layer blob into layer n. 1 when loaded; 0 when the layer is
 // empty or the blob is refused (null, truncated, corrupt, wrong size).
 int32_t loadRGBA32LayerCompressed(const uint8_t* blob, int32_t length, int32_t n, bool* refused);
-// The older loader: optionally weights data's alpha by the selection and the
-// texture (in place), clears the selection on the current layer, then blends
-// the canvas-sized data over layer n in Normal mode at full opacity, keeping
-// layer n's alpha when it is alpha-locked.
-void loadRGBA32LayerBlended(uint8_t* data, int32_t n, int32_t w, int32_t h, int32_t adjust);
 void loadRGB24(const uint8_t* data, int32_t stride, int32_t useSelection);
 void loadRGB24ToAlpha(const uint8_t* data, int32_t stride, int32_t useSelection);
 void loadBGR24(const uint8_t* data, int32_t stride, int32_t w, int32_t h);
@@ -95,7 +90,6 @@ struct PixelSource {
 };
 PixelSource canvasBufferSource(const uint16_t* buffer);
 PixelSource slotSource(const LayerSlot* s);  // empty source for null or empty slots
-PixelSource undoBackSource();
 
 // RGBA form with x, y clamped into the picture; 0 for an empty source.
 uint32_t rgbaAt(const PixelSource& src, int32_t x, int32_t y);
@@ -103,8 +97,5 @@ uint32_t rgbaAt(const PixelSource& src, int32_t x, int32_t y);
 uint32_t colorAt(const PixelSource& src, int32_t x, int32_t y);
 // One 16-bit channel (0..3) of the current layer; 0 outside or without one.
 int32_t currentChannelAt(int32_t x, int32_t y, int32_t channel);
-void getMaskData16(uint16_t* buffer);
-void setMaskData16(const uint16_t* buffer);
-bool historyHasRecordAtPosition();
 
 }  // namespace mrv

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/engine_state.h"
+#include "core/core_state.h"
 #include "core/memory.h"
 
 namespace mrv {
@@ -25,7 +25,7 @@ int32_t nextRandom() {
 uint32_t randomState() { return gRandomState; }
 
 bool makeRandArrayByte(RandArrayByte& array, int32_t modulus, int32_t length) {
-    const int32_t seed = static_cast<int32_t>(engine().core.randomSeed);
+    const int32_t seed = static_cast<int32_t>(coreState().randomSeed);
     if (array.data && array.length == length && array.modulus == modulus && array.seed == seed)
         return true;
     if (length < 0 || modulus <= 0) return false;

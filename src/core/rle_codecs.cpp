@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "core/core_state.h"
 
 namespace mrv {
 
@@ -24,8 +24,8 @@ inline void highBytes(const uint16_t* p, uint8_t v[4]) {
 
 bool lineLayer(int32_t n, int32_t y, LayerSlot*& slot, int32_t& width) {
     if (!isLayerNumber(n)) return false;
-    const CoreState& c = engine().core;
-    LayerSlot& s = engine().core.layers[n];
+    const CoreState& c = coreState();
+    LayerSlot& s = coreState().layers[n];
     if (!s.pixels || y < 0 || y >= c.canvasHeight || y >= s.height) return false;
     width = std::min(c.canvasWidth, s.width);
     if (width <= 0) return false;
@@ -120,20 +120,6 @@ void putRGBA32LayerLineRLE(const uint8_t* in, int32_t n, int32_t y) {
     int32_t width = 0;
     if (!in || !lineLayer(n, y, s, width)) return;
     rleUncompressRGBA32ToRGBA64(in, s->pixels + static_cast<size_t>(y) * s->stride, width);
-}
-
-int32_t getMaskLineRLE(uint8_t* out, int32_t y) {
-    const EngineState& e = engine();
-    if (!out || !e.selection.maskPlane || y < 0 || y >= e.core.canvasHeight) return 0;
-    return rleCompressG16ToG8(e.selection.maskPlane + static_cast<size_t>(y) * e.core.canvasWidth, out,
-                              e.core.canvasWidth);
-}
-
-void putMaskLineRLE(const uint8_t* in, int32_t y) {
-    EngineState& e = engine();
-    if (!in || !e.selection.maskPlane || y < 0 || y >= e.core.canvasHeight) return;
-    rleUncompressG8ToG16(in, e.selection.maskPlane + static_cast<size_t>(y) * e.core.canvasWidth,
-                         e.core.canvasWidth);
 }
 
 }  // namespace mrv

@@ -17,11 +17,9 @@ int32_t rleCompressG16ToG8(const uint16_t* values, uint8_t* out, int32_t n);
 void rleUncompressRGBA32ToRGBA64(const uint8_t* in, uint16_t* pixels, int32_t n);
 void rleUncompressG8ToG16(const uint8_t* in, uint16_t* values, int32_t n);
 
-// Row y of layer n / of the MaskPlane. A layer narrower than the canvas codes
+// Row y of layer n. A layer narrower than the canvas codes
 // only the pixels it holds.
 int32_t getRGBA32LayerLineRLE(uint8_t* out, int32_t n, int32_t y);
 void putRGBA32LayerLineRLE(const uint8_t* in, int32_t n, int32_t y);
-int32_t getMaskLineRLE(uint8_t* out, int32_t y);
-void putMaskLineRLE(const uint8_t* in, int32_t y);
 
 }  // namespace mrv

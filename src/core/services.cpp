@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "core/core_state.h"
 #include "core/random.h"
 
 namespace mrv {
@@ -29,18 +29,18 @@ void setStartDirectory(const char* path) {
     if (!path) return;
     const size_t n = strnlen(path, kStartDirectorySize);
     if (n >= kStartDirectorySize) return;
-    std::memcpy(engine().core.startDirectory, path, n + 1);
+    std::memcpy(coreState().startDirectory, path, n + 1);
 }
 
 void setRandomSeed(uint32_t seed) {
-    engine().core.randomSeed = seed;
+    coreState().randomSeed = seed;
     seedRandom(seed);
 }
 
-void signalDisplayChange() { engine().core.displayChanged = 1; }
+void signalDisplayChange() { coreState().displayChanged = 1; }
 
 int32_t takeDisplayChanged() {
-    uint8_t& flag = engine().core.displayChanged;
+    uint8_t& flag = coreState().displayChanged;
     if (!flag) return 0;
     flag = 0;
     return 1;

@@ -3,7 +3,7 @@
 
 #include "brush/brush_shape.h"
 #include "brush/tool_state.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "morvane/morvane.h"
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/canvas.h"
-#include "core/engine_state.h"
+#include "engine/canvas_lifecycle.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "core/services.h"
 #include "morvane/morvane.h"

@@ -4,7 +4,7 @@
 #include "compositing/blend_kernel.h"
 #include "compositing/merges.h"
 #include "compositing/view_render.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "morvane/morvane.h"
 

@@ -1,9 +1,11 @@
 // Boundary of the layer table.
 #include <algorithm>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "core/layer_table.h"
+#include "engine/canvas_lifecycle.h"
+#include "undo/undo_store.h"
 #include "morvane/morvane.h"
 
 using namespace mrv;
@@ -11,7 +13,7 @@ using namespace mrv;
 extern "C" {
 
 MRV_API int32_t MRV_CreateLayer(int32_t n, int32_t width, int32_t height) {
-    return guarded("CreateLayer Excpt", 0, [&] { return createLayer(n, width, height); });
+    return guarded("CreateLayer Excpt", 0, [&] { return createLayer(n, width, height, undoRelieveMemory); });
 }
 
 MRV_API void MRV_DeleteLayer(int32_t n) {
@@ -19,7 +21,7 @@ MRV_API void MRV_DeleteLayer(int32_t n) {
 }
 
 MRV_API void MRV_SetLayer(int32_t n) {
-    guardedVoid("SetLayer Excpt", [&] { setLayer(n); });
+    guardedVoid("SetLayer Excpt", [&] { selectLayer(n); });
 }
 
 MRV_API int32_t MRV_GetLayerNum(void) { return engine().core.currentLayerNum; }

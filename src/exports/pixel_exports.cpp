@@ -1,8 +1,11 @@
 // Boundary of pixel transfer: loaders, readers, host-buffer conversions,
 // fills, alpha operations, the compressed blob and the single-pixel getters.
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
+#include "compositing/merges.h"
 #include "core/pixel_transfer.h"
+#include "selection/mask_data.h"
+#include "undo/undo_store.h"
 #include "morvane/morvane.h"
 
 using namespace mrv;

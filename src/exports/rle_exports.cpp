@@ -1,6 +1,7 @@
 // Boundary of the run-length line codecs.
 #include "core/guard.h"
 #include "core/rle_codecs.h"
+#include "selection/mask_data.h"
 #include "morvane/morvane.h"
 
 using namespace mrv;

@@ -1,5 +1,5 @@
 // Boundary of the undo store.
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/guard.h"
 #include "morvane/morvane.h"
 #include "undo/undo_store.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace mrv {
 

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/layer_table.h"
 #include "core/memory.h"
 
@@ -161,7 +161,7 @@ bool rectInsideCanvas(const UndoRecord& r) {
 void swapRecord(UndoRecord& r) {
     EngineState& e = engine();
     CoreState& c = e.core;
-    if (r.layerNum != c.currentLayerNum) setLayer(r.layerNum);
+    if (r.layerNum != c.currentLayerNum && setLayer(r.layerNum)) undoSaveBackBuffer(r.layerNum);
     if (!rectInsideCanvas(r)) return;
     const PixelRect q = rectOf(r);
     if (r.pixels && e.undo.undoBackBuffer) {
@@ -466,6 +466,35 @@ int32_t undoRecordCount() {
     for (const UndoRecord& r : engine().undo.records)
         if (holdsData(r)) ++count;
     return count;
+}
+
+void undoAllocateBackBuffers(int32_t canvasWidth, int32_t canvasHeight) {
+    UndoState& u = engine().undo;
+    const uint64_t pixels = static_cast<uint64_t>(canvasWidth) * canvasHeight;
+    u.undoBackBuffer = allocZeroedArrayOrThrow<uint16_t>(pixels * 4);
+    u.undoBackMask = allocZeroedArrayOrThrow<uint16_t>(pixels);
+}
+
+void undoReleaseBackBuffers() {
+    UndoState& u = engine().undo;
+    releaseBuffer(u.undoBackBuffer);
+    releaseBuffer(u.undoBackMask);
+}
+
+PixelSource undoBackSource() { return canvasBufferSource(engine().undo.undoBackBuffer); }
+
+bool historyHasRecordAtPosition() {
+    const UndoState& u = engine().undo;
+    if (u.undoPosition < 0 || u.undoPosition >= kUndoSlots) return false;
+    const UndoRecord& r = u.records[u.undoPosition];
+    return r.pixels != nullptr || r.mask != nullptr;
+}
+
+bool undoRelieveMemory(int32_t kb) {
+    // Dropping redo records alone may free nothing measurable, yet the next
+    // allocation may then succeed; so redo records count as progress too.
+    const bool hadRedo = engine().undo.undoPosition > 0;
+    return undoReduce(kb) != 0 || hadRedo;
 }
 
 }  // namespace mrv

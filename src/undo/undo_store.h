@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/pixel_transfer.h"
 #include "platform/os/system_info.h"
 
 namespace mrv {
@@ -74,5 +75,21 @@ void undoResetRectangle();
 // passes right and bottom one past the last touched pixel; the store takes
 // them as included, so a save reaches one column and row further.
 void undoWidenRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+// The back buffer pair that follows the canvas: allocated zeroed (throws
+// EngineFault when refused) and released with it.
+void undoAllocateBackBuffers(int32_t canvasWidth, int32_t canvasHeight);
+void undoReleaseBackBuffers();
+
+// The layer as it was before the operation in progress, for the UnderLayer
+// and History getters.
+PixelSource undoBackSource();
+
+// True when the record at the undo position holds pixels or a mask.
+bool historyHasRecordAtPosition();
+
+// Asked by the layer table when a layer cannot be allocated: releases about
+// kb kilobytes of history. True while asking again may release more.
+bool undoRelieveMemory(int32_t kb);
 
 }  // namespace mrv

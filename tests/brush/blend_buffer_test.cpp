@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "brush/blend_buffer.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace {
 

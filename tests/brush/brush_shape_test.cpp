@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "platform/imaging/imaging.h"
 
 using mrv::engine;

@@ -15,7 +15,7 @@
 
 #include "brush/dab_renderer.h"
 #include "brush/mix_modes.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/random.h"
 
 using namespace mrv;

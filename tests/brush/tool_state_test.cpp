@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 using mrv::engine;
 

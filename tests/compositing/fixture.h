@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compositing/blend_kernel.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 
 namespace mrvtest {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/random.h"
 #include "core/services.h"
 

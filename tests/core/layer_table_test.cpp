@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/layer_table.h"
 
 using mrv::engine;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "compositing/blend_kernel.h"
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "core/pixel_formats.h"
 #include "core/pixel_weights.h"
 #include "platform/imaging/imaging.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "selection/mask_parallel.h"
 
 using mrv::engine;

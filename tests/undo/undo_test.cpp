@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine_state.h"
+#include "engine/engine_state.h"
 #include "platform/os/system_info.h"
 #include "undo/undo_store.h"
 

@@ -1,13 +1,11 @@
-// EngineState: the one process-wide record of the engine. It is a zero-
-// initialised static object made of one plain struct per subsystem, reached
-// through engine(). There are no handles: every export works on this record.
+// The core's part of the engine record: canvas size, the layer table, the
+// PaintLayer and TextureMap, LastError, the start directory and the random
+// state. The core reaches it through coreState(); the record that holds it
+// (and every subsystem's part beside it) lives in the composition root,
+// src/engine/, so that the core never needs to know what sits above it.
 #pragma once
 
-#include "brush/brush_state.h"
 #include "core/core_types.h"
-#include "imaging/imaging_state.h"
-#include "selection/selection_state.h"
-#include "undo/undo_state.h"
 
 namespace mrv {
 
@@ -45,27 +43,20 @@ struct CoreState {
     uint8_t displayChanged;
 };
 
-struct ViewState {
-    int32_t viewZoom;
-    float viewScale;
-    int32_t viewOffsetX;
-    int32_t viewOffsetY;
-    int32_t viewWidth;
-    int32_t viewHeight;
-};
-
-struct EngineState {
-    CoreState core;
-    ViewState view;
-    BrushState brush;
-    SelectionState selection;
-    UndoState undo;
-    ImagingState imaging;
-};
-
-EngineState& engine();
+// The core's part of the one engine record (defined by the composition root).
+CoreState& coreState();
 
 // True when n names one of the 64 layer slots.
 inline bool isLayerNumber(int32_t n) { return n >= 0 && n < kLayerCount; }
+
+// The selection mask as layer edits see it: the plane while it is allocated
+// and enabled (null otherwise), and the enabled flag on its own, which some
+// loaders test even when no plane exists. The selection owns the mask; the
+// composition root answers this for the core.
+struct EditMask {
+    const uint16_t* plane;
+    bool enabled;
+};
+EditMask editMask();
 
 }  // namespace mrv

@@ -1,17 +1,19 @@
 // Canvas creation, resizing and deletion. A canvas owns the MaskPlane, the
 // UndoBackBuffer pair, the TextureMap and PaintLayer, the brush-sized buffers
 // and the image-processing working buffers; layers are owned by the table.
-#include "core/canvas.h"
+#include "engine/canvas_lifecycle.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "brush/brush_buffers.h"
-#include "core/engine_state.h"
 #include "core/guard.h"
 #include "core/layer_table.h"
 #include "core/memory.h"
 #include "core/random.h"
+#include "engine/engine_state.h"
+#include "imaging/working_buffers.h"
+#include "selection/mask_data.h"
 #include "undo/undo_store.h"
 
 namespace mrv {
@@ -26,7 +28,7 @@ constexpr int32_t kMaxBrushMaxSize = kMaxCanvasSide;
 int32_t clampBrushMaxSize(int32_t size) { return std::clamp(size, 0, kMaxBrushMaxSize); }
 
 void storeSizes(void* hostWindow, int32_t width, int32_t height, int32_t brushMaxSize, int32_t fifth) {
-    CoreState& c = engine().core;
+    CoreState& c = coreState();
     c.hostWindow = hostWindow;
     c.canvasWidth = width;
     c.canvasHeight = height;
@@ -41,32 +43,20 @@ void storeSizes(void* hostWindow, int32_t width, int32_t height, int32_t brushMa
     v.viewOffsetY = 0;
 }
 
-// MaskPlane (all edits act fully), the mask flags and the UndoBackBuffer pair.
+// MaskPlane (all edits act fully), the mask flags, the tracing reference and
+// the UndoBackBuffer pair.
 void allocateCanvasBuffers() {
-    EngineState& e = engine();
-    const uint64_t pixels = static_cast<uint64_t>(e.core.canvasWidth) * e.core.canvasHeight;
-    e.selection.maskPlane = allocArrayOrThrow<uint16_t>(pixels);
-    std::memset(e.selection.maskPlane, 0xFF, pixels * 2);
-    e.selection.maskStride = e.core.canvasWidth * 2;
-    e.selection.maskEnabled = 1;
-    e.core.tracingMode = 0;
-    e.core.traceLayer = &e.core.layers[0];
-    e.undo.undoBackBuffer = allocZeroedArrayOrThrow<uint16_t>(pixels * 4);
-    e.undo.undoBackMask = allocZeroedArrayOrThrow<uint16_t>(pixels);
+    CoreState& c = engine().core;
+    allocateMaskPlane(c.canvasWidth, c.canvasHeight);
+    c.tracingMode = 0;
+    c.traceLayer = &c.layers[0];
+    undoAllocateBackBuffers(c.canvasWidth, c.canvasHeight);
 }
 
 void makeRandomArrays() {
-    CoreState& c = engine().core;
+    CoreState& c = coreState();
     if (!makeRandArrayByte(c.randomBytes255, 255, kRandomArrayLength)) setLastError("MakeRandArrayByte Excpt");
     if (!makeRandArrayByte(c.randomBytes254, 254, kRandomArrayLength)) setLastError("MakeRandArrayByte Excpt");
-}
-
-void releaseImagingBuffers() {
-    ImagingState& i = engine().imaging;
-    releaseBuffer(i.iplSrcBuffer32);
-    releaseBuffer(i.iplDstBuffer32);
-    releaseBuffer(i.iplSrcBuffer24);
-    releaseBuffer(i.iplDstBuffer24);
 }
 
 }  // namespace
@@ -76,11 +66,9 @@ int32_t clampCanvasSide(int32_t side) {
 }
 
 void releaseWorkingBuffers() {
-    EngineState& e = engine();
-    releaseBuffer(e.selection.maskPlane);
+    releaseMaskPlane();
     deleteTexture();
-    releaseBuffer(e.undo.undoBackBuffer);
-    releaseBuffer(e.undo.undoBackMask);
+    undoReleaseBackBuffers();
     releaseBrushBuffers();
     deletePaintLayer();
     releaseImagingBuffers();
@@ -127,6 +115,10 @@ void deleteImage() {
     e.undo.undoMemoryKb = 0;
     for (int32_t n = 0; n < kLayerCount; ++n) deleteLayer(n);
     e.core.currentLayer = nullptr;
+}
+
+void selectLayer(int32_t n) {
+    if (setLayer(n)) undoSaveBackBuffer(n);
 }
 
 }  // namespace mrv
