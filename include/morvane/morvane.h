@@ -704,7 +704,45 @@ MRV_API void MRV_RGBToRGBA(uint8_t* dstRGBA32, int32_t width, int32_t height, co
 /* Copies red, green and blue from RGBA32 into RGB24, dropping alpha. */
 MRV_API void MRV_RGBAToRGB(uint8_t* dstRGB24, int32_t width, int32_t height, const uint8_t* srcRGBA32);
 
-/* ---- Image files ----------------------------------------------------------- */
+/* ---- Image files and the NewRGBA buffer ------------------------------------ */
+
+/* The NewRGBA buffer holds one incoming picture (from a file, the clipboard, the screen
+   or a scanner) as packed RGBA32 until the host copies it out or loads it into a layer.
+   Absent (0 x 0) at load; it is independent of the canvas. Readers recognise the format
+   by content: PNG, JPEG, GIF, TIFF, BMP, PSD (layered files read flat: the composite
+   image), PCX and TGA; pictures above 16384 x 16384 pixels are
+   refused. A file that cannot be read leaves the buffer as it was. */
+
+/* The buffer's width (kept after MRV_DeleteNewRGBA). */
+MRV_API int32_t MRV_GetNewRGBAWidth(void);
+/* The buffer's height (kept after MRV_DeleteNewRGBA). */
+MRV_API int32_t MRV_GetNewRGBAHeight(void);
+/* Copies width * height * 4 bytes of RGBA32 into dst; nothing when the buffer is absent. */
+MRV_API void MRV_GetNewRGBA32(uint8_t* dst);
+/* Writes the buffer as packed RGB24 (alpha dropped); nothing when absent. */
+MRV_API void MRV_GetNewRGBA24(uint8_t* dst);
+/* Writes the buffer resampled to newWidth x newHeight as packed RGB24: area-average
+   decimation when both sides shrink, the bilinear resize otherwise. Nothing when absent;
+   an impossible size sets "GetResizedNewRGB24 Excpt". */
+MRV_API void MRV_GetResizedNewRGBA24(uint8_t* dst, int32_t newWidth, int32_t newHeight);
+/* 1 when any pixel's alpha is below 255; 0 when all are 255 or the buffer is absent. */
+MRV_API int32_t MRV_IsNewRGBA32Transparent(void);
+/* Loads the buffer into the current layer at (0, 0), clipped to it, weighted by the
+   selection and the paper texture, honouring the layer's alpha lock. */
+MRV_API void MRV_SetInNewRGBA(void);
+/* Releases the buffer's pixels (width and height keep their values). */
+MRV_API void MRV_DeleteNewRGBA(void);
+/* Decodes the file into a new NewRGBA buffer: 1 on success, 0 otherwise. */
+MRV_API int32_t MRV_ReadFromFile(const char* path);
+/* Decodes the file into dst as packed RGB24 only when its size is width x height: 1 when
+   copied, 0 otherwise (dst untouched). */
+MRV_API int32_t MRV_ReadFromFileRGB24(uint8_t* dst, int32_t width, int32_t height, const char* path);
+/* The same as packed RGBA32. */
+MRV_API int32_t MRV_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height, const char* path);
+/* The file's stored horizontal resolution in dots per inch (BMP, JPEG, PNG, TIFF, PSD),
+   snapped: 95..97 -> 96, 149..151 -> 150, 199..201 -> 200, 299..301 -> 300, 449..451 ->
+   450, 599..601 -> 600, anything else 72; 72 for unreadable files or no record. */
+MRV_API int32_t MRV_GetDPIFromFile(const char* path);
 
 /* Writes a packed RGB24 image to path in the format named by extension (with its dot, any letter case;
    ".png" so far, with a resolution record of dpi * 39.3700787 pixels per metre, truncated). Returns 1

@@ -8,6 +8,7 @@
 #include "brush/brush_state.h"
 #include "compositing/view_state.h"
 #include "core/core_state.h"
+#include "exchange/exchange_state.h"
 #include "imaging/imaging_state.h"
 #include "selection/selection_state.h"
 #include "undo/undo_state.h"
@@ -21,6 +22,7 @@ struct EngineState {
     SelectionState selection;
     UndoState undo;
     ImagingState imaging;
+    ExchangeState exchange;
 };
 
 EngineState& engine();
