@@ -49,7 +49,7 @@ void freshCanvas() {
 bool backgroundIntact() { return MRV_GetRGBAAtLayer(kW - 1, kH - 1, 1) == kOpaqueWhite; }
 
 // One family: how to set the stage, the call under test (its result, or 1
-// for calls without one), the LastError text of its failure, how to tell
+// for calls without one), the LastError texts of its failure, how to tell
 // that it did all of its work, and, where the documented answer to a refusal
 // is a quiet one (a failure value, a dropped record), how that looks.
 // `again` is what a host does next once memory is back (by default the same
@@ -124,7 +124,9 @@ void sweep(const Family& f) {
                 const bool quiet = f.refusedQuietly && f.refusedQuietly(result);
                 EXPECT_TRUE(quiet || f.complete(result)) << "failure reported as success";
             } else {
-                EXPECT_EQ(error, f.failText);
+                // failText lists the accepted texts, separated by '|'.
+                EXPECT_NE(("|" + std::string(f.failText) + "|").find("|" + error + "|"), std::string::npos)
+                    << "LastError \"" << error << "\"";
             }
             // Memory is back: the next call succeeds on the state left behind.
             MRV_SetLastError("");
@@ -297,6 +299,22 @@ TEST(AllocFailure, FileReading) {
                    MRV_DrawDabGrit(12, 8, 0, 0, 0);
                    return std::string(MRV_GetLastError()).empty() && backgroundIntact();
                }});
+    }
+}
+
+// The file reader of the NewRGBA buffer, one picture of each format.
+TEST(AllocFailure, ReadFromFile) {
+    static const char* const kFiles[] = {"png/palette.png", "jpeg/cmyk.jpg",  "gif/interlaced.gif", "tiff/plain.tif",
+                                         "bmp/argb32.bmp",  "tga/pal.tga",    "pcx/pal8.pcx",       "psd/rgba.psd"};
+    for (const char* file : kFiles) {
+        static std::string path;
+        path = corpusFile(file);
+        sweep({file, [] { MRV_DeleteNewRGBA(); }, [] { return int64_t{MRV_ReadFromFile(path.c_str())}; },
+               // The holding buffer has its own text when it cannot be made.
+               "ReadFromFile Excpt|CreateNewRGBA Excpt",
+               [](int64_t r) { return r == 1 && MRV_GetNewRGBAWidth() > 0 && MRV_GetNewRGBAHeight() > 0; },
+               // A refused read is a plain failure: 0, and no picture held.
+               [](int64_t r) { return r == 0; }});
     }
 }
 

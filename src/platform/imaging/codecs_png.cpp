@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "core/memory.h"
 #include "platform/imaging/codecs.h"
 
 namespace mrv::platform::codecs {
@@ -49,6 +50,9 @@ bool decodePng(const uint8_t* d, size_t n, DecodedImage* out) {
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (static_cast<int64_t>(width) * height > kMaxDecodedPixels) png_error(png, "too large");
+    // The stored rows (a filter byte each) must fit in what the rest of the file can inflate to.
+    const uint64_t storedBytes = (static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+    if (!bytesCanHold(src.size - src.pos, storedBytes, kDeflateMaxRatio)) png_error(png, "too short");
     const int colorType = png_get_color_type(png, info);
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency chunk to alpha
     png_set_strip_16(png);
@@ -58,7 +62,7 @@ bool decodePng(const uint8_t* d, size_t n, DecodedImage* out) {
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected layout");
     if (!allocDecoded(width, height, out)) png_error(png, "no memory");
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    rows = allocArray<png_bytep>(height);
     if (!rows) png_error(png, "no memory");
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = out->pixels + static_cast<size_t>(y) * width * 4;
     png_read_image(png, rows);

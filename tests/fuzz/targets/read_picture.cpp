@@ -52,5 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mrv::fuzz::touch(image.pixels, static_cast<size_t>(image.width) * image.height * 4);
         mrv::platform::codecs::freeDecoded(&image);
     }
+#if FUZZ_FORMAT == 4
+    // The resolution query opens the same directory on its own.
+    uint32_t resolution = 0;
+    int32_t unit = 0;
+    tiffResolution(data, size, &resolution, &unit);
+#endif
     return 0;
 }
