@@ -704,6 +704,98 @@ MRV_API void MRV_RGBToRGBA(uint8_t* dstRGBA32, int32_t width, int32_t height, co
 /* Copies red, green and blue from RGBA32 into RGB24, dropping alpha. */
 MRV_API void MRV_RGBAToRGB(uint8_t* dstRGB24, int32_t width, int32_t height, const uint8_t* srcRGBA32);
 
+/* Selection tools. A tolerance is on a 0..50000 scale and a level a percentage 0..100
+   (values outside are taken as the nearest end); level8 = trunc(level * 2.559). Region
+   modes compare colours by the squared distance dr^2 + dg^2 + db^2 against
+   trunc(tolerance * 0.00002 * 195075) (50000 takes every colour) and join pixels that
+   share an edge; the range modes use tolerance / 500 as their percentage. Seeds outside
+   the canvas, unknown mode names and calls without a current layer do nothing. The wand
+   and the fill use the RGBA32 source working buffer and leave it freed. */
+
+/* Gives the ellipse inscribed in the box (x0, y0)-(x1, y1) (radii at least 2, edges
+   included) protection level8; the rest of the mask keeps only the high byte of each
+   weight (0xFFFF where that byte is 255). Level 0 opens the shape (0xFFFF). */
+MRV_API void MRV_IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level);
+/* The same for the rectangle with corners (x0, y0) and (x1, y1), both included. */
+MRV_API void MRV_IPLMaskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level);
+/* Magic wand from the current layer's colour at (x, y); selected pixels get weight
+   (255 - level8) * 256. Modes: "Non-connected", "Connected", "Color Range",
+   "Luminance Range", "Hue Range", "HSL Range" (all three tolerances tolerance * 0.00002),
+   "Alpha Connected" and "Alpha Non-connected" (by alpha; the former only above layer 1). */
+MRV_API void MRV_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t level, const char* mode);
+/* Fills the current layer from the seed (x, y) with (red, green, blue), through the mask
+   and alphaLocked: "Paint Non-connected", "Erase Non-connected", "Paint Connected",
+   "Erase Connected" (erasing makes the region transparent, but paints on layer 1),
+   "Paint Alpha Connected" (only above layer 1) and "Paint Alpha Non-Connected". Painted
+   pixels of the connected and alpha modes become opaque. */
+MRV_API void MRV_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance,
+                              const char* mode);
+/* In a canvas-sized RGBA32 image, every pixel whose canvas-sized region-map byte is 1
+   becomes (red, green, blue, alpha), low bytes. */
+MRV_API void MRV_ColorRGBA32FromFloodMask(uint8_t* image, const uint8_t* regionMap, int32_t red, int32_t green,
+                                          int32_t blue, int32_t alpha);
+
+/* ---- Image-processing buffers and transforms --------------------------------- */
+
+/* Four 8-bit working buffers of the canvas size at the time of their Alloc, packed rows:
+   source and destination RGBA32 (width * 4 bytes a row) and RGB24 (width * 3). Each is
+   absent until its Alloc and again after its Free or after the canvas is created, resized
+   or deleted. Without a canvas an Alloc leaves the buffer absent; a refused allocation
+   leaves it absent and sets "IPLAlloc...Buffer.. Excpt". Source buffers hold the current
+   layer's high bytes (zero where there is no current layer or it is smaller than the
+   canvas). Set and Update do nothing while the buffer or the pointer is null. */
+
+/* Linux: nothing to start; returns 1. */
+MRV_API int32_t MRV_IPLInit(int32_t ignored);
+/* Linux: nothing to stop; returns 1. */
+MRV_API int32_t MRV_IPLExit(void);
+/* Replaces the RGBA32 source buffer by one filled from the current layer. */
+MRV_API void MRV_IPLAllocSrcBuffer32(void);
+/* Refills the RGBA32 source buffer from the current layer when the buffer exists. */
+MRV_API void MRV_IPLUpdateSrcBuffer32(void);
+/* Copies width * height * 4 bytes from hostBuffer into the RGBA32 source buffer. */
+MRV_API void MRV_IPLSetSrcBuffer32(const uint8_t* hostBuffer);
+/* Frees the RGBA32 source buffer if present. */
+MRV_API void MRV_IPLFreeSrcBuffer32(void);
+/* Replaces the RGBA32 destination buffer by a new one (Linux: zero-filled). */
+MRV_API void MRV_IPLAllocDstBuffer32(void);
+/* Copies width * height * 4 bytes from hostBuffer into the RGBA32 destination buffer. */
+MRV_API void MRV_IPLSetDstBuffer32(const uint8_t* hostBuffer);
+/* Frees the RGBA32 destination buffer if present. */
+MRV_API void MRV_IPLFreeDstBuffer32(void);
+/* Replaces the RGB24 source buffer by one filled from the current layer. */
+MRV_API void MRV_IPLAllocSrcBuffer24(void);
+/* Frees the RGB24 source buffer if present. */
+MRV_API void MRV_IPLFreeSrcBuffer24(void);
+/* Replaces the RGB24 destination buffer by a new one (Linux: zero-filled). */
+MRV_API void MRV_IPLAllocDstBuffer24(void);
+/* Frees the RGB24 destination buffer if present. */
+MRV_API void MRV_IPLFreeDstBuffer24(void);
+/* While the mask is enabled, scales the RGBA32 source buffer's alpha by the mask as
+   MRV_ApplyMaskToAlpha_RGBA32 does; nothing without the buffer or with the mask off. */
+MRV_API void MRV_ApplyMaskToAlpha_IPLSrcRGBA(void);
+
+/* Whole-picture transforms act on every layer 1..63 that holds pixels, each at its own
+   size; the tracing layer 0 and the PaintLayer are not touched, nor are the canvas size,
+   the mask and the working buffers. Every channel keeps only its high byte afterwards and
+   pixels with 8-bit alpha 0 become all zero (as after an 8-bit copy). Alpha moves with the
+   colours also on alphaLocked layers, which keep the flag. A layer that cannot take part
+   (or whose new pixels cannot be allocated) stays as it was; a refused allocation stops
+   the call with the layers done so far transformed and sets the last error. After a turn
+   or a crop the host calls MRV_NewSize with the new size. */
+
+/* Mirrors every layer left to right. */
+MRV_API void MRV_IPLFlipHorizontal(void);
+/* Mirrors every layer top to bottom (failure text "IPLVlipVertical Excpt"). */
+MRV_API void MRV_IPLFlipVertical(void);
+/* Turns every layer a quarter turn anticlockwise: a w x h layer becomes h x w. */
+MRV_API void MRV_IPLRotateLeft(void);
+/* Turns every layer a quarter turn clockwise: a w x h layer becomes h x w. */
+MRV_API void MRV_IPLRotateRight(void);
+/* Cuts every layer to x0 <= x < x1, y0 <= y < y1. Refused (nothing changes) when the
+   rectangle is empty or not wholly inside the canvas; a layer too small to hold it stays. */
+MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 /* ---- Image files and the NewRGBA buffer ------------------------------------ */
 
 /* The NewRGBA buffer holds one incoming picture (from a file, the clipboard, the screen
