@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "imaging/working_buffers.h"
 
 namespace {
 
@@ -316,6 +318,81 @@ TEST(AllocFailure, ReadFromFile) {
                // A refused read is a plain failure: 0, and no picture held.
                [](int64_t r) { return r == 0; }});
     }
+}
+
+// The four image-processing working buffers, made from the current layer.
+TEST(AllocFailure, WorkingBuffers) {
+    using mrv::WorkingBufferId;
+    sweep({"IPLAllocSrcBuffer32 .. IPLAllocDstBuffer24",
+           [] {
+               freshCanvas();
+               MRV_IPLFreeSrcBuffer32();
+               MRV_IPLFreeDstBuffer32();
+               MRV_IPLFreeSrcBuffer24();
+               MRV_IPLFreeDstBuffer24();
+               MRV_DrawDabGrit(8, 8, 0xFF00, 0, 0);
+           },
+           [] {
+               MRV_IPLAllocSrcBuffer32();
+               MRV_IPLAllocDstBuffer32();
+               MRV_IPLAllocSrcBuffer24();
+               MRV_IPLAllocDstBuffer24();
+               return int64_t{1};
+           },
+           "IPLAllocSrcBuffer32 Excpt|IPLAllocDstBuffer32 Excpt|IPLAllocSrcBuffer24 Excpt|IPLAllocDstBuffer24 Excpt",
+           [](int64_t) {
+               for (WorkingBufferId id : {WorkingBufferId::kSrc32, WorkingBufferId::kDst32, WorkingBufferId::kSrc24,
+                                          WorkingBufferId::kDst24})
+                   if (!mrv::workingBuffer(id)) return false;
+               // The source holds the layer: the dab's red at (8, 8).
+               const mrv::WorkingBuffer src = mrv::workingBuffer(WorkingBufferId::kSrc32);
+               return src.pixels[(8 * src.width + 8) * 4] == 0xFF && backgroundIntact();
+           }});
+}
+
+TEST(AllocFailure, TextureMap) {
+    sweep({"CreateTexture", [] { freshCanvas(); }, [] { return int64_t{MRV_CreateTexture(2) != nullptr}; },
+           "CreateTexture Excpt", [](int64_t r) { return r == 1 && backgroundIntact(); },
+           [](int64_t r) { return r == 0 && backgroundIntact(); }});
+}
+
+// Whole-picture turns allocate every layer anew; a refusal stops with the
+// layers done so far turned, so each layer is either turned or as it was.
+TEST(AllocFailure, Turn) {
+    sweep({"IPLRotateLeft",
+           [] {
+               freshCanvas();
+               MRV_DrawDabGrit(kW - 4, 3, 0xFF00, 0, 0);
+           },
+           [] {
+               MRV_IPLRotateLeft();
+               return int64_t{1};
+           },
+           "IPLRotateLeft Excpt",
+           [](int64_t) {
+               // (x, y) of a w x h layer goes to (y, w - 1 - x) of the h x w one.
+               return paintedAt(3, 3, 2) && MRV_GetRGBAAtLayer(kH - 1, kW - 1, 1) == kOpaqueWhite;
+           },
+           nullptr,
+           // Memory back: the host starts again from a fresh picture.
+           [] {
+               freshCanvas();
+               MRV_DrawDabGrit(kW - 4, 3, 0xFF00, 0, 0);
+               MRV_IPLRotateLeft();
+               return int64_t{1};
+           }});
+}
+
+TEST(AllocFailure, ReadIntoHostBuffer) {
+    static std::vector<uint8_t> dst;
+    static const std::string path = corpusFile("png/rgba.png");
+    sweep({"ReadFromFileRGBA32", [] { dst.assign(8 * 6 * 4, 0x5A); },
+           [] { return int64_t{MRV_ReadFromFileRGBA32(dst.data(), 8, 6, path.c_str())}; }, "ReadFromFileRGBA32 Excpt",
+           [](int64_t r) { return r == 1 && dst[0] != 0x5A; },
+           // Refused: 0, and the host's buffer untouched.
+           [](int64_t r) {
+               return r == 0 && std::all_of(dst.begin(), dst.end(), [](uint8_t b) { return b == 0x5A; });
+           }});
 }
 
 TEST(AllocFailure, LayerBlob) {
