@@ -1,7 +1,8 @@
 // The readers' memory budget: a header that promises a huge picture must not
 // make a reader hold memory for it before the data proves it exists. Each
 // case is a small file whose header promises 16000 x 16000 pixels (1 GB of
-// RGBA) and whose data stops after a few bytes; reading it must fail with the
+// RGBA) and whose data stops after a few bytes (or a fuzzer's finding of the
+// same kind); reading it must fail with the
 // process's peak resident memory grown by no more than kBudgetBytes. The
 // growth per format is printed (the figure for the report), measured as
 // VmHWM after resetting it through /proc/self/clear_refs.
@@ -197,6 +198,12 @@ Bytes psd(uint16_t compression) {
     return b;
 }
 
+// Inputs the fuzzers found, kept beside the corpora.
+Bytes fuzzFinding(const char* relative) {
+    std::ifstream in(std::string(MORVANE_FUZZ_CORPUS) + "/../crashes/" + relative, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // Peak resident memory of this process in bytes (VmHWM), after resetting the
 // peak to the present resident size when reset is set.
 int64_t peakResident(bool reset) {
@@ -226,8 +233,8 @@ TEST_P(ReaderBudget, HugePromiseInASmallFileIsRefusedWithoutHoldingIt) {
     ASSERT_GT(before, 0) << "no VmHWM in /proc/self/status";
     const bool read = mrv::platform::readImageToRGBAFromMemory(file.data(), file.size(), &image);
     const int64_t growth = peakResident(false) - before;
-    std::printf("%-16s %5zu bytes promising %u x %u: peak resident growth %.1f MB\n", GetParam().name, file.size(),
-                kSide, kSide, static_cast<double>(growth) / (1 << 20));
+    std::printf("%-16s %5zu bytes: peak resident growth %.1f MB\n", GetParam().name, file.size(),
+                static_cast<double>(growth) / (1 << 20));
     EXPECT_FALSE(read);
     EXPECT_LE(growth, kBudgetBytes);
     std::free(image.pixels);
@@ -241,7 +248,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"tiff_plain", [] { return tiff(1, 1); }}, Case{"tiff_deflate_rgb", [] { return tiff(8, 3); }},
                       Case{"bmp_24", [] { return bmp(24, 0); }}, Case{"bmp_rle8", [] { return bmp(8, 1); }},
                       Case{"tga_rle", tga}, Case{"pcx_rle", pcx}, Case{"psd_raw", [] { return psd(0); }},
-                      Case{"psd_rle", [] { return psd(1); }}),
+                      Case{"psd_rle", [] { return psd(1); }},
+                      // 127 bytes whose text chunk claims 1.9 GB: libpng clears
+                      // the whole claim before reading it.
+                      Case{"png_text_chunk", [] { return fuzzFinding("png/text_chunk_claims_2gb"); }},
+                      // 43 bytes: an 8 x 6 frame on a 9992 x 20482 screen.
+                      Case{"gif_screen", [] { return fuzzFinding("gif/screen_200m_pixels_frame_8x6"); }}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

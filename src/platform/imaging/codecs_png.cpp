@@ -22,11 +22,27 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void pngError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+
+// Every chunk up to IEND must lie inside the file. libpng allocates (and
+// clears) a chunk's whole declared length before reading it, so a 100-byte
+// file claiming a 2 GB text chunk would cost 2 GB and seconds of clearing.
+bool chunksFitInFile(const uint8_t* d, size_t n) {
+    constexpr size_t kSignature = 8, kFraming = 12;  // length, type, CRC
+    size_t p = kSignature;
+    while (n - p >= kFraming) {
+        const uint64_t length = static_cast<uint64_t>(d[p]) << 24 | d[p + 1] << 16 | d[p + 2] << 8 | d[p + 3];
+        if (length > n - p - kFraming) return false;
+        if (std::memcmp(d + p + 4, "IEND", 4) == 0) return true;
+        p += kFraming + static_cast<size_t>(length);
+    }
+    return true;  // a file cut short between chunks: libpng says so itself
+}
 void pngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
 bool decodePng(const uint8_t* d, size_t n, DecodedImage* out) {
+    if (n < 8 || !chunksFitInFile(d, n)) return false;
     MemorySource src{d, n, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) return false;
