@@ -131,15 +131,22 @@ public:
         MRV_Redo();
     }
 
-    // A rectangle selection: inside open (0xFFFF), outside protected (0).
-    void selectRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    // A shape or the wand replaces the selection: all protected, then the
+    // engine's tool opens the shape at protection level 0.
+    void selectShape(const char* verb, int32_t a, int32_t b, int32_t c, int32_t d) {
         char l[96];
-        std::snprintf(l, sizeof l, "select-rect %d %d %d %d", x0, y0, x1, y1);
+        std::snprintf(l, sizeof l, "%s %d %d %d %d", verb, a, b, c, d);
         line(l);
-        std::vector<uint16_t> m(static_cast<size_t>(width_) * height_, 0);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) m[static_cast<size_t>(y) * width_ + x] = 0xFFFF;
-        MRV_SetMaskData16(m.data());
+        MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);
+        if (std::string(verb) == "select-rect") MRV_IPLMaskRectangle(a, b, c, d, 0);
+        if (std::string(verb) == "select-ellipse") MRV_IPLMaskEllipse(a, b, c, d, 0);
+        MRV_SaveUndoBuffer(0, 1);
+    }
+
+    void selectWand(int32_t x, int32_t y, int32_t tolerance) {
+        line("select-wand " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(tolerance));
+        MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);
+        MRV_IPLMaskWand(x, y, tolerance, 0, "Connected");
         MRV_SaveUndoBuffer(0, 1);
     }
 
@@ -238,8 +245,12 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     s.undo();  // takes the green stroke away ...
     s.undo();  // ... and the blue one
     s.redo();  // the blue one comes back
-    s.selectRect(100, 20, 220, 220);
+    s.selectShape("select-rect", 100, 20, 220, 220);
     s.stroke("hard", 24, 100, 250, 200, 0, sweep(10, 110, 310, 115, 30, 0, false));  // only inside the selection
+    // The wand on layer 3 from an empty corner: the transparent region
+    // around the strokes; a purple stroke across stays off them.
+    s.selectWand(2, 2, 0);
+    s.stroke("hard", 10, 100, 150, 0, 150, sweep(20, 25, 300, 230, 40, 0, false));
     s.selectAll();
     const std::string saved = r.dir.file("saved.png");
     s.line("save \"" + saved + "\"");
@@ -248,18 +259,7 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     // selection (the overlay shows), for the screenshot.
     s.line("layer-visible 1 0");
     MRV_SetLayerOptions(1, 0, 0, 100, "Normal");
-    s.line("select-ellipse 40 30 280 210");
-    {
-        std::vector<uint16_t> m(static_cast<size_t>(s.width()) * s.height(), 0);
-        for (int32_t y = 30; y <= 210; ++y) {
-            const double dy = (y + 0.5 - 120.5) / 90.5;
-            for (int32_t x = 40; x <= 280; ++x) {
-                const double dx = (x + 0.5 - 160.5) / 120.5;
-                if (dx * dx + dy * dy <= 1.0) m[static_cast<size_t>(y) * s.width() + x] = 0xFFFF;
-            }
-        }
-        MRV_SetMaskData16(m.data());
-    }
+    s.selectShape("select-ellipse", 40, 30, 280, 210);
     const std::vector<uint8_t> view = s.view();
     s.line("mark \"" + r.dir.file("ready") + "\"");
     s.line("wait-file \"" + r.dir.file("go") + "\"");
@@ -289,6 +289,10 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     auto at = [&](const std::vector<uint8_t>& p, int x, int y, int c) { return p[(static_cast<size_t>(y) * 320 + x) * 4 + c]; };
     EXPECT_LT(at(picture, 160, 112, 2), 100) << "no yellow inside the selection";
     EXPECT_EQ(at(picture, 40, 112, 2), 255) << "yellow outside the selection";
+    // The purple diagonal painted the empty part of layer 3 but not across
+    // the yellow band the wand left out.
+    EXPECT_LT(at(picture, 48, 45, 1), 120) << "no purple where the wand selected";
+    EXPECT_GT(at(picture, 139, 112, 1), 150) << "purple over the yellow the wand left out";
 
     std::vector<uint8_t> screen;
     ASSERT_TRUE(readPixels(shot, "rgb", &w, &h, &screen));

@@ -115,7 +115,6 @@ public:
     // Selection: a shape replaces the selection; inside it edits act fully.
     Rect selectRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     Rect selectEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    bool canUseWand() const;
     Rect selectWand(int32_t x, int32_t y, int32_t tolerance);
     Rect invertSelection();
     Rect clearSelection();
@@ -140,7 +139,6 @@ private:
     Rect dabAt(const DabPoint& p);
     void record(const std::string& step, bool layer, bool mask);
     void recordMask(const std::string& step);
-    void replaceMask(const std::vector<uint16_t>& weights);
     void setAllLayersDefault();
     void clearHistory();
 

@@ -705,12 +705,7 @@ bool PaintWindow::perform(const Event& e) {
     } else if (v == "select-ellipse") {
         changed = doc_.selectEllipse(e.integer(0), e.integer(1), e.integer(2), e.integer(3));
     } else if (v == "select-wand") {
-        if (!doc_.canUseWand()) {
-            ok = false;
-            error = "this engine has no magic wand";
-        } else {
-            changed = doc_.selectWand(e.integer(0), e.integer(1), e.integer(2, 10000));
-        }
+        changed = doc_.selectWand(e.integer(0), e.integer(1), e.integer(2, 10000));
     } else if (v == "select-invert") {
         changed = doc_.invertSelection();
     } else if (v == "select-clear") {
