@@ -624,16 +624,12 @@ Rect Document::clearSelection() {
 
 // ---- Effects ------------------------------------------------------------------
 
-std::vector<std::string> Document::effectNames() {
-    // The catalogue offers no list of what it runs; until it does, no name
-    // is shown, because a listed name must do something.
-    return {};
-}
-
 bool Document::applyEffect(const std::string& name, const std::array<int32_t, 6>& sliders, std::string* error) {
     const OptionalExports& x = optionalExports();
-    if (!valid() || !x.canRunEffects()) {
-        *error = "This engine has no effects.";
+    const std::vector<std::string>& names = effectNames();
+    if (!valid() || !x.canRunEffects() || std::find(names.begin(), names.end(), name) == names.end()) {
+        *error = "The effect \"" + name + "\" is not one this engine runs" +
+                 (x.canRunEffects() ? "." : " (it has no effects).");
         return false;
     }
     MRV_SetLastError("");

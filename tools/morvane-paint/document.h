@@ -120,9 +120,10 @@ public:
     Rect clearSelection();
     bool hasSelection() const { return hasSelection_; }
 
-    // Effects: the names the loaded engine's catalogue offers (empty when it
-    // has none), and running one on the current layer.
-    static std::vector<std::string> effectNames();
+    // Effects: the names of the loaded engine's catalogue that do something
+    // (found once, before the first picture exists; empty when it has no
+    // effects), and running one on the current layer.
+    static const std::vector<std::string>& effectNames();
     bool applyEffect(const std::string& name, const std::array<int32_t, 6>& sliders, std::string* error);
 
     int32_t width() const { return width_; }

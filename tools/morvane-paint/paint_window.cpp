@@ -217,6 +217,8 @@ bool PaintWindow::start(std::string* error) {
         replaying_ = true;
     }
 
+    // Before any picture exists: finding the effects uses a scratch picture.
+    Document::effectNames();
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window_, 1100, 760);
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
