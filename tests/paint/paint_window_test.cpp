@@ -122,6 +122,28 @@ public:
         MRV_SetLayer(slot);
     }
 
+    // Swaps the current layer with the one below and starts the history
+    // again (records name layers by slot).
+    void moveLayerDown(int32_t from, int32_t to) {
+        line("layer-move down");
+        MRV_SwapLayers(from, to);
+        MRV_ClearUndo();
+        MRV_SetLayer(to);
+    }
+
+    void layerOpacity(int32_t slot, int32_t opacity, const char* mode) {
+        line("layer-opacity " + std::to_string(slot) + " " + std::to_string(opacity));
+        MRV_SetLayerOptions(slot, 1, 0, opacity, mode);
+    }
+
+    // Deletes a layer; the top remaining one becomes current.
+    void deleteLayer(int32_t slot, int32_t next) {
+        line("layer-delete " + std::to_string(slot));
+        MRV_DeleteLayer(slot);
+        MRV_ClearUndo();
+        MRV_SetLayer(next);
+    }
+
     void undo() {
         line("undo");
         MRV_Undo();
@@ -270,6 +292,14 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     s.undo();  // takes the green stroke away ...
     s.undo();  // ... and the blue one
     s.redo();  // the blue one comes back
+    // A Screen layer painted and moved below the Multiply one; the Multiply
+    // layer fainter; a layer added and deleted again.
+    s.addLayer(4, "Screen", 60);
+    s.stroke("soft", 50, 100, 250, 240, 120, sweep(60, 170, 260, 170, 20, 20, false));
+    s.moveLayerDown(4, 3);
+    s.layerOpacity(4, 40, "Multiply");
+    s.addLayer(5, "Normal", 100);
+    s.deleteLayer(5, 4);
     s.selectShape("select-rect", 100, 20, 220, 220);
     s.stroke("hard", 24, 100, 250, 200, 0, sweep(10, 110, 310, 115, 30, 0, false));  // only inside the selection
     // The wand on layer 3 from an empty corner: the transparent region
@@ -316,12 +346,14 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
         // The strokes are really there: the undone green stroke is not, the
         // yellow one stopped at the selection's edge.
         auto at = [&](const std::vector<uint8_t>& p, int x, int y, int c) { return p[(static_cast<size_t>(y) * 320 + x) * 4 + c]; };
-        EXPECT_LT(at(picture, 160, 112, 2), 100) << "no yellow inside the selection";
+        // (They are on the Multiply layer at 40 %: white x (1 - 0.4) = 153
+        // where a channel of the stroke is 0.)
+        EXPECT_LT(at(picture, 160, 112, 2), 180) << "no yellow inside the selection";
         EXPECT_EQ(at(picture, 40, 112, 2), 255) << "yellow outside the selection";
-        // The purple diagonal painted the empty part of layer 3 but not across
-        // the yellow band the wand left out.
-        EXPECT_LT(at(picture, 48, 45, 1), 120) << "no purple where the wand selected";
-        EXPECT_GT(at(picture, 139, 112, 1), 150) << "purple over the yellow the wand left out";
+        // The purple diagonal painted the empty part of that layer but not
+        // across the yellow band the wand left out.
+        EXPECT_LT(at(picture, 48, 45, 1), 180) << "no purple where the wand selected";
+        EXPECT_GT(at(picture, 139, 112, 1), 200) << "purple over the yellow the wand left out";
     }
 
     std::vector<uint8_t> screen;
@@ -353,7 +385,9 @@ TEST(PaintWindow, MouseDragPaintsTheCurrentLayerThereAndNowhereElse) {
     e += "mark \"" + r.dir.file("ready") + "\"\nwait-file \"" + r.dir.file("go") + "\"\n";
     for (int n = 1; n <= 3; ++n)
         e += "save-layer " + std::to_string(n) + " \"" + r.dir.file("layer" + std::to_string(n) + ".png") + "\"\n";
-    e += "mark \"" + r.dir.file("done") + "\"\nquit\n";
+    e += "mark \"" + r.dir.file("done") + "\"\n";
+    // The picture has unsaved changes: closing asks first.
+    e += "close\nmark \"" + r.dir.file("closing") + "\"\nwait-file \"" + r.dir.file("go2") + "\"\nquit\n";
     r.start(e, r.dir.file("ready"), {"--record", r.dir.file("recorded.events")});
     ASSERT_EQ(r.place.layer, 3);
 
@@ -367,7 +401,14 @@ TEST(PaintWindow, MouseDragPaintsTheCurrentLayerThereAndNowhereElse) {
     cmd += " mouseup 1";
     ASSERT_EQ(run(cmd), 0);
     writeText(r.dir.file("go"), "");
-    ASSERT_TRUE(waitForFile(r.dir.file("done"), 60)) << readText(r.dir.file("log.txt"));
+    ASSERT_TRUE(waitForFile(r.dir.file("closing"), 60)) << readText(r.dir.file("log.txt"));
+    std::string question;
+    run("DISPLAY=" + r.x.display() + " xdotool search --onlyvisible --name 'Unsaved changes'", &question);
+    EXPECT_FALSE(question.empty()) << "closing with changes did not ask";
+    int32_t wx, wy;
+    std::string id;
+    EXPECT_TRUE(windowOrigin(r.x.display(), &wx, &wy, &id)) << "the window closed without asking";
+    writeText(r.dir.file("go2"), "");
     EXPECT_EQ(r.app.wait(30), 0) << readText(r.dir.file("log.txt"));
 
     int32_t w, h;
