@@ -470,6 +470,8 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     s.line("save \"/proc/morvane-paint-test.png\"");
     s.line("save \"" + r.dir.file("no-such-folder/picture.png") + "\"");
     s.line("save \"" + r.dir.file("picture.unknown-format") + "\"");
+    // A name the catalogue does not run is refused with a message and does
+    // not disturb the rest of the session.
     s.line("effect \"No Such Effect\" 500 500 500 500 500 500");
     s.line("layer-mode 2 \"No Such Mode\"");
     s.line("layer-mode 2 \"Normal\"");
@@ -504,7 +506,8 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     EXPECT_EQ(r.app.wait(30), 2) << readText(r.dir.file("log.txt"));
     const std::string log = readText(r.dir.file("log.txt"));
     for (const char* expected : {"missing.png cannot be read", "garbage.png", "/proc", "No Such Mode",
-                                 "no-such-folder does not exist", "unknown-format", "\"No Such Effect\" is not one this engine runs", "no layer 77",
+                                 "no-such-folder does not exist", "unknown-format",
+                                 "\"No Such Effect\" is not one this engine runs", "no layer 77",
                                  "unknown event \"frobnicate\""}) {
         EXPECT_NE(log.find(expected), std::string::npos) << "no message about " << expected << " in:\n" << log;
     }
