@@ -308,7 +308,10 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     s.stroke("hard", 10, 100, 150, 0, 150, sweep(20, 25, 300, 230, 40, 0, false));
     s.selectAll();
     // The last brush was purple (150, 0, 150): the colour the effect gets.
-    const bool effectApplied = s.effect("Negative", 150, 0, 150);
+    // The first of these the engine runs.
+    bool effectApplied = false;
+    for (const char* name : {"Negative", "Emboss3", "Charcoal", "Vignette"})
+        if (!effectApplied) effectApplied = s.effect(name, 150, 0, 150);
     const std::string saved = r.dir.file("saved.png");
     s.line("save \"" + saved + "\"");
     const std::vector<uint8_t> picture = s.flattened();
@@ -341,7 +344,7 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     std::string first;
     EXPECT_EQ(differences(file, picture, &first), 0u) << "saved picture differs from the headless one, " << first;
 
-    if (!effectApplied) std::printf("(the engine has no \"Negative\" effect yet: the session ran without one)\n");
+    if (!effectApplied) std::printf("(the engine runs none of the effects tried: the session ran without one)\n");
     if (!effectApplied) {  // the colours below are those without the effect
         // The strokes are really there: the undone green stroke is not, the
         // yellow one stopped at the selection's edge.
