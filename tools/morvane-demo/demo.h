@@ -21,3 +21,5 @@ bool demoPaintStrokes(DemoContext& ctx);
 bool demoUndoAndSmudge(DemoContext& ctx);
 // Writes the flattened picture and a rendered view as PNG files; prints their paths.
 bool demoWriteOutputs(DemoContext& ctx);
+// Image processing: a wand selection, a flood fill through it and a flip, written as PNG files.
+bool demoImaging(DemoContext& ctx);
