@@ -9,6 +9,7 @@
 #include "compositing/view_state.h"
 #include "core/core_state.h"
 #include "imaging/imaging_state.h"
+#include "scripting/scripting_state.h"
 #include "selection/selection_state.h"
 #include "undo/undo_state.h"
 
@@ -21,6 +22,7 @@ struct EngineState {
     SelectionState selection;
     UndoState undo;
     ImagingState imaging;
+    ScriptingState scripting;
 };
 
 EngineState& engine();
