@@ -704,6 +704,7 @@ MRV_API void MRV_RGBToRGBA(uint8_t* dstRGBA32, int32_t width, int32_t height, co
 /* Copies red, green and blue from RGBA32 into RGB24, dropping alpha. */
 MRV_API void MRV_RGBAToRGB(uint8_t* dstRGB24, int32_t width, int32_t height, const uint8_t* srcRGBA32);
 
+<<<<<<< HEAD
 /* ---- Filter scripts ---------------------------------------------------------- */
 
 /* Runs the Lua script file scriptPath over the 32-bit working buffers: the
@@ -731,6 +732,108 @@ MRV_API void MRV_LuaFilterCancel(void);
 MRV_API void MRV_LuaFilterSetInstructionLimit(int32_t millions);
 
 /* ---- Image files ----------------------------------------------------------- */
+=======
+/* ---- Image-processing buffers and transforms --------------------------------- */
+
+/* Four 8-bit working buffers of the canvas size at the time of their Alloc, packed rows:
+   source and destination RGBA32 (width * 4 bytes a row) and RGB24 (width * 3). Each is
+   absent until its Alloc and again after its Free or after the canvas is created, resized
+   or deleted. Without a canvas an Alloc leaves the buffer absent; a refused allocation
+   leaves it absent and sets "IPLAlloc...Buffer.. Excpt". Source buffers hold the current
+   layer's high bytes (zero where there is no current layer or it is smaller than the
+   canvas). Set and Update do nothing while the buffer or the pointer is null. */
+
+/* Linux: nothing to start; returns 1. */
+MRV_API int32_t MRV_IPLInit(int32_t ignored);
+/* Linux: nothing to stop; returns 1. */
+MRV_API int32_t MRV_IPLExit(void);
+/* Replaces the RGBA32 source buffer by one filled from the current layer. */
+MRV_API void MRV_IPLAllocSrcBuffer32(void);
+/* Refills the RGBA32 source buffer from the current layer when the buffer exists. */
+MRV_API void MRV_IPLUpdateSrcBuffer32(void);
+/* Copies width * height * 4 bytes from hostBuffer into the RGBA32 source buffer. */
+MRV_API void MRV_IPLSetSrcBuffer32(const uint8_t* hostBuffer);
+/* Frees the RGBA32 source buffer if present. */
+MRV_API void MRV_IPLFreeSrcBuffer32(void);
+/* Replaces the RGBA32 destination buffer by a new one (Linux: zero-filled). */
+MRV_API void MRV_IPLAllocDstBuffer32(void);
+/* Copies width * height * 4 bytes from hostBuffer into the RGBA32 destination buffer. */
+MRV_API void MRV_IPLSetDstBuffer32(const uint8_t* hostBuffer);
+/* Frees the RGBA32 destination buffer if present. */
+MRV_API void MRV_IPLFreeDstBuffer32(void);
+/* Replaces the RGB24 source buffer by one filled from the current layer. */
+MRV_API void MRV_IPLAllocSrcBuffer24(void);
+/* Frees the RGB24 source buffer if present. */
+MRV_API void MRV_IPLFreeSrcBuffer24(void);
+/* Replaces the RGB24 destination buffer by a new one (Linux: zero-filled). */
+MRV_API void MRV_IPLAllocDstBuffer24(void);
+/* Frees the RGB24 destination buffer if present. */
+MRV_API void MRV_IPLFreeDstBuffer24(void);
+/* While the mask is enabled, scales the RGBA32 source buffer's alpha by the mask as
+   MRV_ApplyMaskToAlpha_RGBA32 does; nothing without the buffer or with the mask off. */
+MRV_API void MRV_ApplyMaskToAlpha_IPLSrcRGBA(void);
+
+/* Whole-picture transforms act on every layer 1..63 that holds pixels, each at its own
+   size; the tracing layer 0 and the PaintLayer are not touched, nor are the canvas size,
+   the mask and the working buffers. Every channel keeps only its high byte afterwards and
+   pixels with 8-bit alpha 0 become all zero (as after an 8-bit copy). Alpha moves with the
+   colours also on alphaLocked layers, which keep the flag. A layer that cannot take part
+   (or whose new pixels cannot be allocated) stays as it was; a refused allocation stops
+   the call with the layers done so far transformed and sets the last error. After a turn
+   or a crop the host calls MRV_NewSize with the new size. */
+
+/* Mirrors every layer left to right. */
+MRV_API void MRV_IPLFlipHorizontal(void);
+/* Mirrors every layer top to bottom (failure text "IPLVlipVertical Excpt"). */
+MRV_API void MRV_IPLFlipVertical(void);
+/* Turns every layer a quarter turn anticlockwise: a w x h layer becomes h x w. */
+MRV_API void MRV_IPLRotateLeft(void);
+/* Turns every layer a quarter turn clockwise: a w x h layer becomes h x w. */
+MRV_API void MRV_IPLRotateRight(void);
+/* Cuts every layer to x0 <= x < x1, y0 <= y < y1. Refused (nothing changes) when the
+   rectangle is empty or not wholly inside the canvas; a layer too small to hold it stays. */
+MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+/* ---- Image files and the NewRGBA buffer ------------------------------------ */
+
+/* The NewRGBA buffer holds one incoming picture (from a file, the clipboard, the screen
+   or a scanner) as packed RGBA32 until the host copies it out or loads it into a layer.
+   Absent (0 x 0) at load; it is independent of the canvas. Readers recognise the format
+   by content: PNG, JPEG, GIF, TIFF, BMP, PSD (layered files read flat: the composite
+   image), PCX and TGA; pictures above 16384 x 16384 pixels are
+   refused. A file that cannot be read leaves the buffer as it was. */
+
+/* The buffer's width (kept after MRV_DeleteNewRGBA). */
+MRV_API int32_t MRV_GetNewRGBAWidth(void);
+/* The buffer's height (kept after MRV_DeleteNewRGBA). */
+MRV_API int32_t MRV_GetNewRGBAHeight(void);
+/* Copies width * height * 4 bytes of RGBA32 into dst; nothing when the buffer is absent. */
+MRV_API void MRV_GetNewRGBA32(uint8_t* dst);
+/* Writes the buffer as packed RGB24 (alpha dropped); nothing when absent. */
+MRV_API void MRV_GetNewRGBA24(uint8_t* dst);
+/* Writes the buffer resampled to newWidth x newHeight as packed RGB24: area-average
+   decimation when both sides shrink, the bilinear resize otherwise. Nothing when absent;
+   an impossible size sets "GetResizedNewRGB24 Excpt". */
+MRV_API void MRV_GetResizedNewRGBA24(uint8_t* dst, int32_t newWidth, int32_t newHeight);
+/* 1 when any pixel's alpha is below 255; 0 when all are 255 or the buffer is absent. */
+MRV_API int32_t MRV_IsNewRGBA32Transparent(void);
+/* Loads the buffer into the current layer at (0, 0), clipped to it, weighted by the
+   selection and the paper texture, honouring the layer's alpha lock. */
+MRV_API void MRV_SetInNewRGBA(void);
+/* Releases the buffer's pixels (width and height keep their values). */
+MRV_API void MRV_DeleteNewRGBA(void);
+/* Decodes the file into a new NewRGBA buffer: 1 on success, 0 otherwise. */
+MRV_API int32_t MRV_ReadFromFile(const char* path);
+/* Decodes the file into dst as packed RGB24 only when its size is width x height: 1 when
+   copied, 0 otherwise (dst untouched). */
+MRV_API int32_t MRV_ReadFromFileRGB24(uint8_t* dst, int32_t width, int32_t height, const char* path);
+/* The same as packed RGBA32. */
+MRV_API int32_t MRV_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height, const char* path);
+/* The file's stored horizontal resolution in dots per inch (BMP, JPEG, PNG, TIFF, PSD),
+   snapped: 95..97 -> 96, 149..151 -> 150, 199..201 -> 200, 299..301 -> 300, 449..451 ->
+   450, 599..601 -> 600, anything else 72; 72 for unreadable files or no record. */
+MRV_API int32_t MRV_GetDPIFromFile(const char* path);
+>>>>>>> main
 
 /* Writes a packed RGB24 image to path in the format named by extension (with its dot, any letter case;
    ".png" so far, with a resolution record of dpi * 39.3700787 pixels per metre, truncated). Returns 1

@@ -132,6 +132,18 @@ void deleteLayer(int32_t n) {
     releaseBuffer(coreState().layers[n].pixels);
 }
 
+bool adoptLayerPixels(int32_t n, uint16_t* pixels, int32_t width, int32_t height) {
+    if (!isLayerNumber(n) || !pixels) return false;
+    if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return false;
+    LayerSlot& s = coreState().layers[n];
+    releaseBuffer(s.pixels);
+    s.pixels = pixels;
+    s.width = width;
+    s.height = height;
+    s.stride = width * 4;
+    return true;
+}
+
 int32_t layerCount() {
     int32_t count = 0;
     for (const LayerSlot& s : coreState().layers)

@@ -8,6 +8,7 @@
 #include "brush/brush_state.h"
 #include "compositing/view_state.h"
 #include "core/core_state.h"
+#include "exchange/exchange_state.h"
 #include "imaging/imaging_state.h"
 #include "scripting/scripting_state.h"
 #include "selection/selection_state.h"
@@ -23,6 +24,7 @@ struct EngineState {
     UndoState undo;
     ImagingState imaging;
     ScriptingState scripting;
+    ExchangeState exchange;
 };
 
 EngineState& engine();

@@ -1,20 +1,74 @@
-// Image files: writing host buffers to files chosen by extension. The
-// extension arrives apart from the path, with its dot, and is compared as a
-// whole without regard to letter case. Only PNG is written so far; other
-// extensions answer 0 so that hosts can tell nothing was written.
+// Image files: reading pictures into the NewRGBA buffer or a caller's buffer,
+// the resolution query, and writing host buffers by extension. Extensions
+// arrive apart from the path, with their dot, and are compared whole without
+// regard to letter case.
+#include "exchange/image_files.h"
+
 #include <strings.h>
 
-#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/guard.h"
-#include "morvane/morvane.h"
+#include "core/memory.h"
+#include "exchange/new_rgba.h"
 #include "platform/imaging/imaging.h"
 
-using namespace mrv;
+namespace mrv::exchange {
 
 namespace {
 
-// Dots per inch to pixels per metre for PNG's resolution record, truncated
+// Owns a reader's malloc-owned pixels for the length of a call.
+struct Decoded {
+    platform::DecodedImage image{nullptr, 0, 0};
+    ~Decoded() { std::free(image.pixels); }
+};
+
+bool decodeFile(const char* path, Decoded* out) {
+    if (!path || !*path) return false;
+    return platform::readImageToRGBA(path, &out->image);
+}
+
+int32_t readIntoCaller(uint8_t* dst, int32_t width, int32_t height, const char* path, int32_t channels) {
+    if (!dst) return 0;
+    Decoded d;
+    if (!decodeFile(path, &d) || d.image.width != width || d.image.height != height) return 0;
+    const size_t count = static_cast<size_t>(width) * height;
+    if (channels == 4)
+        std::memcpy(dst, d.image.pixels, count * 4);
+    else
+        platform::rgbaToRgb(d.image.pixels, dst, count);
+    return 1;
+}
+
+// Conversion factors of the resolution records to dots per inch.
+constexpr double kCentimetresToInches = 2.5400000025908;
+constexpr double kMetresToInches = 0.025400000025908;
+constexpr int32_t kDefaultDpi = 72;
+
+int64_t dotsPerInch(const platform::FileResolution& res) {
+    const double r = res.resolution;
+    switch (res.type) {
+        case platform::kFileBmp:
+            if (res.unit == 1) return static_cast<int64_t>(r * kCentimetresToInches);
+            if (res.unit == 2) return static_cast<int64_t>(r * kMetresToInches);
+            return kDefaultDpi;
+        case platform::kFileJpeg:
+            if (res.unit == 1) return res.resolution;
+            if (res.unit == 2) return static_cast<int64_t>(r * kCentimetresToInches);
+            return kDefaultDpi;
+        case platform::kFilePng:
+            return res.unit == 1 ? static_cast<int64_t>(r * kMetresToInches) : kDefaultDpi;
+        case platform::kFileTiff:
+        case platform::kFilePsd:
+            if (res.unit == 2) return res.resolution;
+            if (res.unit == 3) return static_cast<int64_t>(r * kCentimetresToInches);
+            return kDefaultDpi;
+        default: return kDefaultDpi;
+    }
+}
+
+// Dots per inch to pixels per metre for the resolution records, truncated
 // toward zero; a resolution that is not positive (or absurd) writes no record.
 constexpr double kInchesPerMetre = 39.3700787;
 
@@ -24,32 +78,48 @@ int32_t pixelsPerMetre(int32_t dpi) {
     return static_cast<int32_t>(ppm);
 }
 
-bool sameExtension(const char* extension, const char* wanted) {
-    return extension && strcasecmp(extension, wanted) == 0;
-}
+bool sameExtension(const char* extension, const char* wanted) { return strcasecmp(extension, wanted) == 0; }
 
-int32_t writeImage(const uint8_t* image, int32_t width, int32_t height, const char* path, const char* extension,
-                   int32_t dpi, int32_t channels) {
-    if (!image || !path || !extension || width <= 0 || height <= 0) return 0;
+}  // namespace
+
+int32_t writeToFile(const uint8_t* image, int32_t width, int32_t height, const char* path, const char* extension,
+                    int32_t dpi, int32_t channels) {
+    if (!image || !path || !*path || !extension || width <= 0 || height <= 0) return 0;
     if (sameExtension(extension, ".png"))
         return platform::writePng(path, image, width, height, channels, pixelsPerMetre(dpi)) ? 1 : 0;
     return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-MRV_API int32_t MRV_WriteToFileRGB24(const uint8_t* image, int32_t width, int32_t height, const char* path,
-                                     const char* extension, int32_t dpi) {
-    return guarded("WriteToFileRGB24 Excpt", 0,
-                   [&] { return writeImage(image, width, height, path, extension, dpi, 3); });
+int32_t readFromFile(const char* path) {
+    Decoded d;
+    if (!decodeFile(path, &d)) return 0;
+    return setNewRGBA(d.image.pixels, d.image.width, d.image.height) ? 1 : 0;
 }
 
-MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32_t height, const char* path,
-                                      const char* extension, int32_t dpi) {
-    return guarded("WriteToFileRGBA32 Excpt", 0,
-                   [&] { return writeImage(image, width, height, path, extension, dpi, 4); });
+int32_t readFromFileRGB24(uint8_t* dst, int32_t width, int32_t height, const char* path) {
+    return readIntoCaller(dst, width, height, path, 3);
 }
 
-}  // extern "C"
+int32_t readFromFileRGBA32(uint8_t* dst, int32_t width, int32_t height, const char* path) {
+    return readIntoCaller(dst, width, height, path, 4);
+}
+
+int32_t snapDpi(int64_t dpi) {
+    struct Snap {
+        int64_t low, high;
+        int32_t to;
+    };
+    static constexpr Snap kSnaps[] = {{95, 97, 96},    {149, 151, 150}, {199, 201, 200},
+                                      {299, 301, 300}, {449, 451, 450}, {599, 601, 600}};
+    for (const Snap& s : kSnaps)
+        if (dpi >= s.low && dpi <= s.high) return s.to;
+    return kDefaultDpi;
+}
+
+int32_t getDPIFromFile(const char* path) {
+    platform::FileResolution res{};
+    if (!platform::readFileResolution(path, &res)) return kDefaultDpi;
+    return snapDpi(dotsPerInch(res));
+}
+
+}  // namespace mrv::exchange

@@ -1,16 +1,28 @@
 // Image processing's part of EngineState: the 8-bit working buffers that the
-// host fills before an effect and frees after it.
+// host fills before an effect and frees after it, the canvas size each one
+// was allocated for, and whether the imaging platform has been started.
 #pragma once
 
 #include <cstdint>
 
 namespace mrv {
 
+// Width and height a working buffer was allocated for; 0 x 0 while absent.
+struct WorkingBufferSize {
+    int32_t width;
+    int32_t height;
+};
+
 struct ImagingState {
-    uint8_t* iplSrcBuffer32;
-    uint8_t* iplDstBuffer32;
-    uint8_t* iplSrcBuffer24;
-    uint8_t* iplDstBuffer24;
+    uint8_t* iplSrcBuffer32;  // RGBA32, rows width * 4 bytes, no gaps
+    uint8_t* iplDstBuffer32;  // RGBA32
+    uint8_t* iplSrcBuffer24;  // RGB24, rows width * 3 bytes
+    uint8_t* iplDstBuffer24;  // RGB24
+    WorkingBufferSize iplSrcBuffer32Size;
+    WorkingBufferSize iplDstBuffer32Size;
+    WorkingBufferSize iplSrcBuffer24Size;
+    WorkingBufferSize iplDstBuffer24Size;
+    uint8_t iplStarted;  // set by MRV_IPLInit, cleared by MRV_IPLExit
 };
 
 }  // namespace mrv

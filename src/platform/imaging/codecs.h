@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/imaging/imaging.h"
 
@@ -31,6 +32,11 @@ struct MemorySource {
 bool allocDecoded(int64_t width, int64_t height, DecodedImage* out);
 void freeDecoded(DecodedImage* image);
 
+// Reads a whole file (at most 2047 MB); false when missing, empty or unreadable.
+bool readFileBytes(const char* path, std::vector<uint8_t>* data);
+// The file-type code of a picture in memory, by content.
+int32_t typeOf(const uint8_t* d, size_t n);
+
 bool isPng(const uint8_t* d, size_t n);
 bool isJpeg(const uint8_t* d, size_t n);
 bool isTiff(const uint8_t* d, size_t n);
@@ -50,6 +56,10 @@ bool decodeBmp(const uint8_t* d, size_t n, DecodedImage* out);
 bool decodeTga(const uint8_t* d, size_t n, DecodedImage* out);
 bool decodePcx(const uint8_t* d, size_t n, DecodedImage* out);
 bool decodePsd(const uint8_t* d, size_t n, DecodedImage* out);
+
+// The first directory's horizontal resolution (truncated) and unit code
+// (2 inch, 3 centimetre; 0 when absent).
+bool tiffResolution(const uint8_t* d, size_t n, uint32_t* resolution, int32_t* unit);
 
 // Bounds-checked little- and big-endian reads for our own readers.
 class ByteReader {

@@ -89,17 +89,37 @@ bool readPlainScanlines(TIFF* tif, uint32_t width, uint32_t height, DecodedImage
     return true;
 }
 
-}  // namespace
-
-bool decodeTiff(const uint8_t* d, size_t n, DecodedImage* out) {
+TIFF* openMemory(MemoryFile* file) {
     static const bool quiet = [] {
         TIFFSetErrorHandler(quietHandler);
         TIFFSetWarningHandler(quietHandler);
         return true;
     }();
     (void)quiet;
+    return TIFFClientOpen("memory", "rm", file, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+}
+
+}  // namespace
+
+bool tiffResolution(const uint8_t* d, size_t n, uint32_t* resolution, int32_t* unit) {
     MemoryFile file{d, static_cast<toff_t>(n), 0};
-    TIFF* tif = TIFFClientOpen("memory", "rm", &file, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+    TIFF* tif = openMemory(&file);
+    if (!tif) return false;
+    float xres = 0;
+    uint16_t resUnit = 0;
+    *resolution = 0;
+    *unit = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres) == 1 && xres >= 0.0f && xres < 4294967296.0f) {
+        *resolution = static_cast<uint32_t>(xres);
+        *unit = TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &resUnit) == 1 ? resUnit : 0;
+    }
+    TIFFClose(tif);
+    return true;
+}
+
+bool decodeTiff(const uint8_t* d, size_t n, DecodedImage* out) {
+    MemoryFile file{d, static_cast<toff_t>(n), 0};
+    TIFF* tif = openMemory(&file);
     if (!tif) return false;
     uint32_t width = 0, height = 0;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1;

@@ -65,9 +65,11 @@ namespace {
 // Our files are pictures; anything above this is refused before reading.
 constexpr long kMaxFileBytes = 2047l * 1024 * 1024;
 
+}  // namespace
+
 using namespace codecs;
 
-int32_t typeOf(const uint8_t* d, size_t n) {
+int32_t codecs::typeOf(const uint8_t* d, size_t n) {
     if (isPng(d, n)) return kFilePng;
     if (isJpeg(d, n)) return kFileJpeg;
     if (isGif(d, n)) return kFileGif;
@@ -81,7 +83,8 @@ int32_t typeOf(const uint8_t* d, size_t n) {
     return kFileUnknown;
 }
 
-bool readWholeFile(const char* path, std::vector<uint8_t>* data) {
+
+bool codecs::readFileBytes(const char* path, std::vector<uint8_t>* data) {
     if (!path || !*path) return false;
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
@@ -100,8 +103,6 @@ bool readWholeFile(const char* path, std::vector<uint8_t>* data) {
     return ok;
 }
 
-}  // namespace
-
 int32_t guessFileType(const char* path) {
     if (!path || !*path) return kFileUnknown;
     FILE* f = std::fopen(path, "rb");
@@ -115,7 +116,7 @@ int32_t guessFileType(const char* path) {
         if (type == kFileUnknown || type == kFileTga) {
             std::vector<uint8_t> all;
             std::fclose(f);
-            return readWholeFile(path, &all) ? typeOf(all.data(), all.size()) : kFileUnknown;
+            return readFileBytes(path, &all) ? typeOf(all.data(), all.size()) : kFileUnknown;
         }
     }
     std::fclose(f);
@@ -153,7 +154,7 @@ bool readImageToRGBAFromMemory(const uint8_t* data, size_t size, DecodedImage* o
 bool readImageToRGBA(const char* path, DecodedImage* out) {
     if (!out) return false;
     std::vector<uint8_t> data;
-    if (!readWholeFile(path, &data)) return false;
+    if (!readFileBytes(path, &data)) return false;
     return readImageToRGBAFromMemory(data.data(), data.size(), out);
 }
 

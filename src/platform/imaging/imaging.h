@@ -131,6 +131,17 @@ bool readImageToRGBA(const char* path, DecodedImage* out);
 // Same, from a memory buffer.
 bool readImageToRGBAFromMemory(const uint8_t* data, size_t size, DecodedImage* out);
 
+// A file's horizontal resolution as its format stores it: BMP pixels per
+// metre (unit 2), JPEG's JFIF density (1 inch, 2 centimetre), PNG's pHYs
+// (1 metre), TIFF and PSD (2 inch, 3 centimetre). Unit 0 and resolution 0
+// when the file carries none. False only when the file cannot be read.
+struct FileResolution {
+    int32_t type;  // FileType
+    uint32_t resolution;
+    int32_t unit;
+};
+bool readFileResolution(const char* path, FileResolution* out);
+
 // Writes RGB24 (channels 3) or RGBA32 (channels 4), packed rows, as PNG with a
 // resolution record in pixels per metre (0: none).
 // A failed write removes the file. zlib level 6.
