@@ -19,6 +19,7 @@
 #include "core/pixel_transfer.h"
 #include "engine/engine_state.h"
 #include "imaging/colour_models.h"
+#include "imaging/working_buffers.h"
 #include "scripting/paint_script.h"
 #include "scripting/script_values.h"
 
@@ -432,14 +433,25 @@ const int32_t kHostFunctionTableSize = static_cast<int32_t>(sizeof(kHostFunction
 int stopCancelledScript(lua_State* L) { return luaL_error(L, "script stopped: cancelled by the host"); }
 
 void beginHostSession() {
-    const EngineState& e = engine();
-    host.src = e.imaging.iplSrcBuffer32;
-    host.dst = e.imaging.iplDstBuffer32;
-    const bool present = host.src && host.dst;
-    host.width = present ? e.core.canvasWidth : 0;
-    host.height = present ? e.core.canvasHeight : 0;
-    host.read = e.scripting.singleBuffer ? host.dst : host.src;
-    if (!present) host.read = kOutsidePixel;  // never dereferenced: every pixel is outside
+    const ScriptBuffers b = scriptBuffers();
+    host.src = b.src;
+    host.dst = b.dst;
+    host.width = b.width;
+    host.height = b.height;
+    host.read = engine().scripting.singleBuffer ? host.dst : host.src;
+    if (!b.src) host.read = kOutsidePixel;  // never dereferenced: every pixel is outside
+}
+
+ScriptBuffers scriptBuffers() {
+    const WorkingBuffer src = workingBuffer(WorkingBufferId::kSrc32);
+    const WorkingBuffer dst = workingBuffer(WorkingBufferId::kDst32);
+    const CoreState& c = engine().core;
+    // The write-back reads whole canvas rows from the destination, so both
+    // buffers must still have the canvas size.
+    const bool usable = src && dst && src.width == c.canvasWidth && src.height == c.canvasHeight &&
+                        dst.width == c.canvasWidth && dst.height == c.canvasHeight;
+    if (!usable) return ScriptBuffers{};
+    return ScriptBuffers{src.pixels, dst.pixels, c.canvasWidth, c.canvasHeight};
 }
 
 void endHostSession() { host = HostContext{}; }

@@ -31,6 +31,16 @@ extern std::atomic<bool> scriptCancelFlag;
 // Raises the Lua error that stops a cancelled script. Never returns.
 int stopCancelledScript(lua_State* L);
 
+// The two RGBA32 working buffers when both exist with the canvas size;
+// otherwise all null and 0 (a run then does nothing).
+struct ScriptBuffers {
+    uint8_t* src;
+    uint8_t* dst;
+    int32_t width;
+    int32_t height;
+};
+ScriptBuffers scriptBuffers();
+
 // Points the host functions at the working buffers and canvas as they are
 // now, and at the buffer the single-buffer flag selects for reading.
 void beginHostSession();

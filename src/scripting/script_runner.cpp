@@ -182,10 +182,11 @@ int dispatchInState(lua_State* L) {
 
 void runFilterScript(const FilterArguments& args) {
     EngineState& e = engine();
-    uint8_t* src = e.imaging.iplSrcBuffer32;
-    uint8_t* dst = e.imaging.iplDstBuffer32;
+    const ScriptBuffers buffers = scriptBuffers();
+    uint8_t* src = buffers.src;
+    uint8_t* dst = buffers.dst;
     if (!src || !dst) return;
-    const size_t bytes = static_cast<size_t>(e.core.canvasWidth) * e.core.canvasHeight * 4;
+    const size_t bytes = static_cast<size_t>(buffers.width) * buffers.height * 4;
     // Pixels the script never writes come out as they went in.
     std::memcpy(dst, src, bytes);
     e.scripting.singleBuffer = 0;
@@ -201,7 +202,7 @@ void runFilterScript(const FilterArguments& args) {
         storeScriptError(L);
     else
         ok = executeScript(L, args.scriptPath);
-    if (ok) loadRGBA32(dst, e.core.canvasWidth * 4, 1);
+    if (ok) loadRGBA32(dst, buffers.width * 4, 1);
     // A script that read its own writes leaves them in the source buffer too.
     if (e.scripting.singleBuffer) std::memcpy(src, dst, bytes);
 }

@@ -6,6 +6,7 @@
 
 #include <morvane/morvane.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -61,18 +62,20 @@ protected:
     // Source pixel i is (10 i, 20 + 10 i, 200 - 10 i, 255 - i); the destination
     // holds 0x55 everywhere, so a run that does not copy first shows.
     void allocBuffers() {
-        mrv::ImagingState& im = mrv::engine().imaging;
-        im.iplSrcBuffer32 = mrv::allocArray<uint8_t>(kW * kH * 4);
-        im.iplDstBuffer32 = mrv::allocArray<uint8_t>(kW * kH * 4);
-        ASSERT_TRUE(im.iplSrcBuffer32 && im.iplDstBuffer32);
+        MRV_IPLAllocSrcBuffer32();
+        MRV_IPLAllocDstBuffer32();
+        ASSERT_TRUE(src() && dst());
+        std::vector<uint8_t> pattern(kW * kH * 4);
         for (int i = 0; i < kW * kH; ++i) {
-            uint8_t* p = im.iplSrcBuffer32 + i * 4;
+            uint8_t* p = &pattern[i * 4];
             p[0] = static_cast<uint8_t>(10 * i);
             p[1] = static_cast<uint8_t>(20 + 10 * i);
             p[2] = static_cast<uint8_t>(200 - 10 * i);
             p[3] = static_cast<uint8_t>(255 - i);
         }
-        std::memset(im.iplDstBuffer32, 0x55, kW * kH * 4);
+        MRV_IPLSetSrcBuffer32(pattern.data());
+        std::fill(pattern.begin(), pattern.end(), 0x55);
+        MRV_IPLSetDstBuffer32(pattern.data());
     }
 
     uint8_t* src() { return mrv::engine().imaging.iplSrcBuffer32; }

@@ -224,7 +224,7 @@ TEST_F(HostFunctions, MessagesAndUnknownNames) {
 
 TEST_F(HostFunctions, AbsentBuffersMakeEveryPixelOutside) {
     MRV_SetLastError("kept");
-    mrv::releaseBuffer(mrv::engine().imaging.iplDstBuffer32);
+    MRV_IPLFreeDstBuffer32();
     const std::vector<uint16_t> layer = layerPixels();
     for (int32_t i = 0; i < mrv::hostFunctionCount(); ++i) {
         const ScriptValue args[6] = {num(0), num(0), num(1), num(1), num(1), num(1)};

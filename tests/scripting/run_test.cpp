@@ -31,9 +31,8 @@ protected:
 TEST_F(FilterRun, GlobalsAsTheScriptSeesThem) {
     MRV_DeleteImage();
     MRV_CreateImage(nullptr, 5, 3, 16, 0);
-    mrv::ImagingState& im = mrv::engine().imaging;
-    im.iplSrcBuffer32 = mrv::allocArray<uint8_t>(5 * 3 * 4);
-    im.iplDstBuffer32 = mrv::allocArray<uint8_t>(5 * 3 * 4);
+    MRV_IPLAllocSrcBuffer32();
+    MRV_IPLAllocDstBuffer32();
     const std::string path = writeScript(R"(
         local names = {"MERGE_NORMAL", "MERGE_MULTIPLY", "MERGE_SCREEN", "MERGE_DARKEN", "MERGE_LIGHTEN",
           "MERGE_DIFFERENCE", "MERGE_NEGATION", "MERGE_EXCLUSIO", "MERGE_OVERLAY", "MERGE_HARD_LIGHT",
@@ -137,7 +136,7 @@ TEST_F(FilterRun, FailuresLeaveTheLayerAndReportLuasText) {
 TEST_F(FilterRun, AbsentBuffersDoNothing) {
     MRV_SetLastError("kept");
     const std::vector<uint16_t> before = layerPixels();
-    mrv::releaseBuffer(mrv::engine().imaging.iplSrcBuffer32);
+    MRV_IPLFreeSrcBuffer32();
     run("error('must not run')");
     EXPECT_EQ(lastError(), "kept");
     EXPECT_EQ(layerPixels(), before);
