@@ -21,3 +21,5 @@ bool demoPaintStrokes(DemoContext& ctx);
 bool demoUndoAndSmudge(DemoContext& ctx);
 // Writes the flattened picture and a rendered view as PNG files; prints their paths.
 bool demoWriteOutputs(DemoContext& ctx);
+// Runs the example filter script hue_shift.lua on the current layer; writes filter-hue-shift.png.
+bool demoFilterScript(DemoContext& ctx);
