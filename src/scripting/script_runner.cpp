@@ -228,6 +228,7 @@ int32_t callHostFunction(const char* name, const ScriptValue* args, int32_t argC
     if (!function) return -1;
     if (argCount < 0 || (argCount > 0 && !args)) argCount = 0;
     if (!results) resultCapacity = 0;
+    scriptCancelFlag.store(false, std::memory_order_relaxed);  // each call counts as a run of its own
     LuaStateHolder state(luaL_newstate());
     if (!state) return -2;
     beginHostSession();

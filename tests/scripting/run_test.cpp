@@ -201,15 +201,27 @@ TEST_F(FilterRun, SingleBufferSeesItsWritesAndEndsInTheSource) {
     EXPECT_EQ(srcPixel(1, 1)[0], 50);
 }
 
+// LuaJIT runs loops it compiled to machine code without calling the count
+// hook, so there neither the budget nor a cancel reaches a loop that calls
+// no host function. That is why Lua 5.1 is the default engine; these tests
+// say so instead of hanging when the build uses LuaJIT.
+bool compiledLoopsEscapeTheHook() { return std::string(mrv::scriptEngineName()).rfind("LuaJIT", 0) == 0; }
+
 TEST_F(FilterRun, InstructionBudgetStopsAnEndlessLoop) {
+    if (compiledLoopsEscapeTheHook()) GTEST_SKIP() << "LuaJIT: compiled loops never reach the count hook";
     MRV_LuaFilterSetInstructionLimit(5);  // five million instructions
     const std::vector<uint16_t> before = layerPixels();
     run("set_rgb(0, 0, 1, 1, 1) while true do end");
     EXPECT_THAT(lastError(), HasSubstr("script stopped: instruction limit reached"));
     EXPECT_EQ(layerPixels(), before);
+    // Coroutines the script makes are counted too.
+    MRV_SetLastError("");
+    run("coroutine.wrap(function() while true do end end)()");
+    EXPECT_THAT(lastError(), HasSubstr("script stopped: instruction limit reached"));
     // A script well inside the budget is not stopped.
+    MRV_SetLastError("");
     run("local s = 0 for i = 1, 100000 do s = s + i end set_rgb(0, 0, 0, 0, 0)");
-    EXPECT_EQ(lastError(), "script stopped: instruction limit reached") << "no new error";
+    EXPECT_EQ(lastError(), "");
     EXPECT_EQ(layerPixels()[0], 0);
 }
 
@@ -247,8 +259,7 @@ TEST_F(FilterRun, CancelFromAnotherThreadStopsAPixelLoop) {
 }
 
 TEST_F(FilterRun, CancelStopsALoopWithoutHostCalls) {
-    if (std::string(mrv::scriptEngineName()).rfind("LuaJIT", 0) == 0)
-        GTEST_SKIP() << "LuaJIT runs compiled loops without the count hook: only host calls see a cancel";
+    if (compiledLoopsEscapeTheHook()) GTEST_SKIP() << "LuaJIT: compiled loops never reach the count hook";
     MRV_LuaFilterSetInstructionLimit(-1);
     {
         Canceller canceller;
