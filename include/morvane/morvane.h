@@ -704,6 +704,37 @@ MRV_API void MRV_RGBToRGBA(uint8_t* dstRGBA32, int32_t width, int32_t height, co
 /* Copies red, green and blue from RGBA32 into RGB24, dropping alpha. */
 MRV_API void MRV_RGBAToRGB(uint8_t* dstRGB24, int32_t width, int32_t height, const uint8_t* srcRGBA32);
 
+/* Selection tools. A tolerance is on a 0..50000 scale and a level a percentage 0..100
+   (values outside are taken as the nearest end); level8 = trunc(level * 2.559). Region
+   modes compare colours by the squared distance dr^2 + dg^2 + db^2 against
+   trunc(tolerance * 0.00002 * 195075) (50000 takes every colour) and join pixels that
+   share an edge; the range modes use tolerance / 500 as their percentage. Seeds outside
+   the canvas, unknown mode names and calls without a current layer do nothing. The wand
+   and the fill use the RGBA32 source working buffer and leave it freed. */
+
+/* Gives the ellipse inscribed in the box (x0, y0)-(x1, y1) (radii at least 2, edges
+   included) protection level8; the rest of the mask keeps only the high byte of each
+   weight (0xFFFF where that byte is 255). Level 0 opens the shape (0xFFFF). */
+MRV_API void MRV_IPLMaskEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level);
+/* The same for the rectangle with corners (x0, y0) and (x1, y1), both included. */
+MRV_API void MRV_IPLMaskRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t level);
+/* Magic wand from the current layer's colour at (x, y); selected pixels get weight
+   (255 - level8) * 256. Modes: "Non-connected", "Connected", "Color Range",
+   "Luminance Range", "Hue Range", "HSL Range" (all three tolerances tolerance * 0.00002),
+   "Alpha Connected" and "Alpha Non-connected" (by alpha; the former only above layer 1). */
+MRV_API void MRV_IPLMaskWand(int32_t x, int32_t y, int32_t tolerance, int32_t level, const char* mode);
+/* Fills the current layer from the seed (x, y) with (red, green, blue), through the mask
+   and alphaLocked: "Paint Non-connected", "Erase Non-connected", "Paint Connected",
+   "Erase Connected" (erasing makes the region transparent, but paints on layer 1),
+   "Paint Alpha Connected" (only above layer 1) and "Paint Alpha Non-Connected". Painted
+   pixels of the connected and alpha modes become opaque. */
+MRV_API void MRV_IPLFloodFill(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t tolerance,
+                              const char* mode);
+/* In a canvas-sized RGBA32 image, every pixel whose canvas-sized region-map byte is 1
+   becomes (red, green, blue, alpha), low bytes. */
+MRV_API void MRV_ColorRGBA32FromFloodMask(uint8_t* image, const uint8_t* regionMap, int32_t red, int32_t green,
+                                          int32_t blue, int32_t alpha);
+
 /* ---- Image-processing buffers and transforms --------------------------------- */
 
 /* Four 8-bit working buffers of the canvas size at the time of their Alloc, packed rows:
