@@ -149,55 +149,43 @@ int setRgba(lua_State* L) {
 
 // ---- Colour models ----------------------------------------------------------------
 
-int getHsv(lua_State* L) {
+using ModelFromRgb = void (*)(int32_t, int32_t, int32_t, double&, double&, double&);
+using RgbFromModel = void (*)(double, double, double, uint8_t&, uint8_t&, uint8_t&);
+
+void rgbToLab(int32_t r, int32_t g, int32_t b, double& l, double& aStar, double& bStar) {
+    double x, y, z;
+    RgbToXyz(r, g, b, x, y, z);
+    XyzToLab(x, y, z, l, aStar, bStar);
+}
+
+// get_hsv, get_hsl, get_lab: the read pixel's colour in the model, three numbers.
+template <ModelFromRgb toModel>
+int getModel(lua_State* L) {
     if (cancelled()) return stopCancelledScript(L);
     const uint8_t* p = readPixel(L);
-    double h, s, v;
-    RgbToHsv(p[0], p[1], p[2], h, s, v);
-    lua_pushnumber(L, h);
-    lua_pushnumber(L, s);
-    lua_pushnumber(L, v);
+    double c0, c1, c2;
+    toModel(p[0], p[1], p[2], c0, c1, c2);
+    lua_pushnumber(L, c0);
+    lua_pushnumber(L, c1);
+    lua_pushnumber(L, c2);
     return 3;
 }
 
-int setHsv(lua_State* L) {
+// set_hsv, set_hsl: hue clamped to 0..359, the other two to 0..1.
+template <RgbFromModel fromModel>
+int setHueModel(lua_State* L) {
     if (cancelled()) return stopCancelledScript(L);
     uint8_t* p = writePixel(L);
-    if (p) HsvToRgb(clampReal(arg(L, 3), 0.0, kHueMax), clampReal(arg(L, 4), 0.0, 1.0),
-                    clampReal(arg(L, 5), 0.0, 1.0), p[0], p[1], p[2]);
+    if (p) fromModel(clampReal(arg(L, 3), 0.0, kHueMax), clampReal(arg(L, 4), 0.0, 1.0),
+                     clampReal(arg(L, 5), 0.0, 1.0), p[0], p[1], p[2]);
     return 0;
 }
 
-int getHsl(lua_State* L) {
-    if (cancelled()) return stopCancelledScript(L);
-    const uint8_t* p = readPixel(L);
-    double h, s, l;
-    RgbToHsl(p[0], p[1], p[2], h, s, l);
-    lua_pushnumber(L, h);
-    lua_pushnumber(L, s);
-    lua_pushnumber(L, l);
-    return 3;
-}
-
-int setHsl(lua_State* L) {
-    if (cancelled()) return stopCancelledScript(L);
-    uint8_t* p = writePixel(L);
-    if (p) HslToRgb(clampReal(arg(L, 3), 0.0, kHueMax), clampReal(arg(L, 4), 0.0, 1.0),
-                    clampReal(arg(L, 5), 0.0, 1.0), p[0], p[1], p[2]);
-    return 0;
-}
-
-int getLab(lua_State* L) {
-    if (cancelled()) return stopCancelledScript(L);
-    const uint8_t* p = readPixel(L);
-    double x, y, z, l, a, b;
-    RgbToXyz(p[0], p[1], p[2], x, y, z);
-    XyzToLab(x, y, z, l, a, b);
-    lua_pushnumber(L, l);
-    lua_pushnumber(L, a);
-    lua_pushnumber(L, b);
-    return 3;
-}
+constexpr lua_CFunction getHsv = getModel<RgbToHsv>;
+constexpr lua_CFunction getHsl = getModel<RgbToHsl>;
+constexpr lua_CFunction getLab = getModel<rgbToLab>;
+constexpr lua_CFunction setHsv = setHueModel<HsvToRgb>;
+constexpr lua_CFunction setHsl = setHueModel<HslToRgb>;
 
 int setLab(lua_State* L) {
     if (cancelled()) return stopCancelledScript(L);
