@@ -11,6 +11,7 @@
 
 #include "brush/tool_state.h"
 #include "engine/engine_state.h"
+#include "imaging/builtin_filters.h"
 #include "core/memory.h"
 #include "platform/effect_script/effect_script.h"
 #include "platform/imaging/imaging.h"
@@ -100,7 +101,11 @@ bool shapeFromPicture(bool withBlur) {
             return false;
         }
         std::memcpy(blurred.get(), source, bytes);
-        applyShapeBlur(source, blurred.get(), width, height, b.shapeBlur);
+        // The copy already holds the picture, so the filter runs on it in
+        // place; slider 2 = (100 - shapeBlur) * 10 lets a lighter pixel keep
+        // (100 - shapeBlur) % of itself against a darker one before it.
+        RunBuiltInFilterOn(b.shapeSourcePicture, blurred.get(), width, height, "Value Blur", 1, 0,
+                           (100 - b.shapeBlur) * 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         source = blurred.get();
     }
     // Only the width chooses between enlarging and shrinking.
@@ -126,13 +131,6 @@ bool shapeFromPicture(bool withBlur) {
 }
 
 }  // namespace
-
-bool applyShapeBlur(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t shapeBlur) {
-    // Wired to the built-in "Value Blur" filter (sliders s1 = 0 and
-    // s2 = (100 - shapeBlur) * 10, in place) once that filter exists; until
-    // then the shape is resampled unblurred.
-    return false;
-}
 
 void releaseShapeSource() {
     BrushState& b = engine().brush;

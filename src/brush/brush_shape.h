@@ -18,11 +18,6 @@ void setBrushShape(const char* path, int32_t angle, bool withScript);
 // The round shape alone, into the BrushShape at the brushSize in force.
 void buildRoundShape();
 
-// Softens the shape picture before it is resampled (the "Value Blur" filter).
-// Returns false when the blur did not run; dst then still holds the unblurred
-// copy and the caller resamples that.
-bool applyShapeBlur(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int32_t shapeBlur);
-
 // Releases the cached shape picture and empties the cache.
 void releaseShapeSource();
 

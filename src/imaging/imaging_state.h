@@ -1,9 +1,12 @@
 // Image processing's part of EngineState: the 8-bit working buffers that the
 // host fills before an effect and frees after it, the canvas size each one
-// was allocated for, and whether the imaging platform has been started.
+// was allocated for, whether the imaging platform has been started, and the
+// parameter block of the built-in filters.
 #pragma once
 
 #include <cstdint>
+
+#include "imaging/filter_params.h"
 
 namespace mrv {
 
@@ -23,6 +26,7 @@ struct ImagingState {
     WorkingBufferSize iplSrcBuffer24Size;
     WorkingBufferSize iplDstBuffer24Size;
     uint8_t iplStarted;  // set by MRV_IPLInit, cleared by MRV_IPLExit
+    FilterParams filterParams;
 };
 
 }  // namespace mrv
