@@ -84,16 +84,16 @@ int prepareState(lua_State* L) {
     setNumber(L, "bound_x1", c.canvasWidth - 1);
     setNumber(L, "bound_y1", c.canvasHeight - 1);
     char name[16];
-    for (int i = 0; i < kFilterSliderCount; ++i) {
+    for (int i = 0; i < kScriptSliderCount; ++i) {
         std::snprintf(name, sizeof name, "sliderVal%d", i + 1);
         setNumber(L, name, a.sliders[i] * kSliderScale);
     }
-    for (int i = 0; i < kFilterFlagCount; ++i) {
+    for (int i = 0; i < kScriptFlagCount; ++i) {
         std::snprintf(name, sizeof name, "flagVal%d", i + 1);
         lua_pushboolean(L, (a.flags[i] & 0xFF) != 0);
         lua_setfield(L, LUA_GLOBALSINDEX, name);
     }
-    for (int i = 0; i < kFilterStyleCount; ++i) {
+    for (int i = 0; i < kScriptStyleCount; ++i) {
         std::snprintf(name, sizeof name, "styleVal%d", i + 1);
         setNumber(L, name, static_cast<double>(a.styles[i]) + 1.0);
     }

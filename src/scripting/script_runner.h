@@ -26,17 +26,17 @@
 
 namespace mrv {
 
-constexpr int32_t kFilterSliderCount = 6;
-constexpr int32_t kFilterFlagCount = 6;
-constexpr int32_t kFilterStyleCount = 2;
+constexpr int32_t kScriptSliderCount = 6;
+constexpr int32_t kScriptFlagCount = 6;
+constexpr int32_t kScriptStyleCount = 2;
 constexpr int64_t kDefaultInstructionLimitMillions = 100000;  // 1e11 instructions: many minutes of work
 constexpr int32_t kHookInterval = 1000000;                   // instructions between two budget checks
 
 struct FilterArguments {
     const char* scriptPath;
-    int32_t sliders[kFilterSliderCount];  // thousandths: 500 reaches the script as 0.5
-    int32_t styles[kFilterStyleCount];    // reach the script as style + 1
-    int32_t flags[kFilterFlagCount];      // only the low byte counts
+    int32_t sliders[kScriptSliderCount];  // thousandths: 500 reaches the script as 0.5
+    int32_t styles[kScriptStyleCount];    // reach the script as style + 1
+    int32_t flags[kScriptFlagCount];      // only the low byte counts
 };
 
 // The body of MRV_LuaFilterRun. Does nothing when either 32-bit working
