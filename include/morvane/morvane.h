@@ -796,6 +796,62 @@ MRV_API void MRV_IPLRotateRight(void);
    rectangle is empty or not wholly inside the canvas; a layer too small to hold it stays. */
 MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
+/* ---- Effect catalogue, drawing and colour adjustments ----------------------- */
+
+/* Runs the named effect on the current layer through the 32-bit working buffers (allocate
+   both first). Sliders are on a 0..1000 scale (P = slider * 0.1 in single precision), flags
+   count in their low byte, the colour is red, green, blue 0..255 (low byte counts), path is a
+   script for the effects that read one. Names match byte for byte; an unknown or null name
+   does nothing. Returns 0 when either 32-bit working buffer is absent, else 1. The 24-bit
+   working buffers are freed on return. Fault: "IPLImageProc Excpt". */
+MRV_API int32_t MRV_IPLImageProcess(int32_t reserved, const char* name, int32_t seed, int32_t slider1,
+                                    int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5,
+                                    int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2,
+                                    int32_t flag3, int32_t flag4, int32_t flag5, int32_t flag6, int32_t red,
+                                    int32_t green, int32_t blue, const char* path);
+/* Blends a filled rectangle onto the current layer at opacity trunc(percent * 2.559), through
+   the selection and texture. Columns x1..x2-1 (or x2+1..x1 when x2 <= x1), rows min(y)..max(y).
+   Replaces and then frees the destination working buffer. */
+MRV_API void MRV_IPLRectangle(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1, int32_t x2,
+                              int32_t y2, int32_t opacityPercent);
+/* The same with an antialiased filled ellipse inside that rectangle (radii at least 2). */
+MRV_API void MRV_IPLEllipse(int32_t red, int32_t green, int32_t blue, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2, int32_t opacityPercent);
+/* Blends a gradient over the current layer: count 0 fades colour 1 in from (x1, y1), 1 fades it
+   out, 2..4 runs through that many opaque colours. kind "Linear" runs from (x1, y1) to (x2, y2);
+   any other kind (null included) is radial around (x1, y1) out to (x2, y2). */
+MRV_API void MRV_IPLGradient(int32_t c1a, int32_t c1b, int32_t c1c, int32_t c2a, int32_t c2b, int32_t c2c,
+                             int32_t c3a, int32_t c3b, int32_t c3c, int32_t c4a, int32_t c4b, int32_t c4c,
+                             int32_t count, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* kind);
+/* Linux: no system font dialog. Calls the chooser registered with MRV_SetFontChooser and returns
+   its result (non-zero: the record it filled becomes the text font); 0 (cancelled) without one. */
+MRV_API int32_t MRV_ChooseFont(void);
+/* Linux extra: registers the host's font chooser (null removes it). It receives the host window
+   and a copy of the 60-byte font record (height, width, escapement, orientation, weight as int32;
+   italic, underline, strike-out, character set and four quality bytes; a 32-byte face name) to
+   fill, and returns non-zero when the user chose a font. */
+MRV_API void MRV_SetFontChooser(int32_t (*chooser)(void* hostWindow, uint8_t* fontRecord));
+/* Linux extra: sets the text font without a dialog: face name (null or "": the default sans face;
+   31 bytes kept), pixel height (negative: character height, positive: cell height, 0: 16), weight
+   (400 normal, 700 bold) and italic flag. The face is found through fontconfig. */
+MRV_API void MRV_SetTextFont(const char* face, int32_t height, int32_t weight, int32_t italic);
+/* Draws antialiased text (UTF-8, or Latin-1 where not valid UTF-8; '\n' breaks lines) at (x, y)
+   onto the current layer in the colour, through the source working buffer (nothing without it),
+   loaded back through the selection. alphaMode non-zero also draws into transparent areas. */
+MRV_API void MRV_IPLText(int32_t red, int32_t green, int32_t blue, int32_t x, int32_t y, int32_t ignored1,
+                         int32_t ignored2, int32_t ignored3, int32_t ignored4, const char* text, int32_t alphaMode);
+/* Shifts hue (degrees), saturation and lightness (percent) of a packed RGBA32 buffer in place;
+   greys stay grey. Returns width. */
+MRV_API int32_t MRV_ProcessBuffer_HSLAdjust(uint8_t* data, int32_t width, int32_t height, int32_t hueShift,
+                                            int32_t saturation, int32_t lightness);
+/* The same in HSV (value in place of lightness). Returns width. */
+MRV_API int32_t MRV_ProcessBuffer_HSVAdjust(uint8_t* data, int32_t width, int32_t height, int32_t hueShift,
+                                            int32_t saturation, int32_t value);
+/* Blurs a packed RGB24 buffer in place: box radius radiusValue / 5 (at least 1), mixed with the
+   original by strength percent. */
+MRV_API void MRV_BlurMoreBufferRGB24(uint8_t* data, int32_t width, int32_t height, int32_t radiusValue,
+                                     int32_t strength);
+
 /* ---- Filter scripts ---------------------------------------------------------- */
 
 /* Runs the Lua script file scriptPath over the 32-bit working buffers: the

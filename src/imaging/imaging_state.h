@@ -27,6 +27,11 @@ struct ImagingState {
     WorkingBufferSize iplDstBuffer24Size;
     uint8_t iplStarted;  // set by MRV_IPLInit, cleared by MRV_IPLExit
     FilterParams filterParams;
+
+    // The font MRV_IPLText draws with (the 60-byte font record; all zero = the
+    // default sans face) and the host's font chooser, if it registered one.
+    uint8_t textFont[60];
+    int32_t (*fontChooser)(void* hostWindow, uint8_t* fontRecord);
 };
 
 }  // namespace mrv

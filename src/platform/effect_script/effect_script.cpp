@@ -28,6 +28,7 @@ constexpr int32_t kMaxSide = 8192;
 constexpr long kMaxScriptBytes = 1 << 20;
 constexpr int32_t kMaxBlurPasses = 64;
 constexpr int32_t kRotateEffect = 51;
+constexpr int32_t kEmbossEffect = 23;
 
 struct Command {
     std::string name;
@@ -282,6 +283,53 @@ bool rotateInPlace(uint8_t* bgra, int32_t w, int32_t h, int32_t degrees, int32_t
     return true;
 }
 
+// ---- Effect 23: emboss ------------------------------------------------------------
+
+// Lights the picture's grey relief from a direction: the surface height is the
+// pixel's grey, its slope comes from 3 x 3 Sobel differences (edges repeated)
+// scaled by depth, and each pixel takes the brightness of that slope under a
+// light at the given azimuth (degrees, 0 = from the right, counter-clockwise
+// on screen) and elevation (degrees above the picture). keepPercent 0 gives a
+// grey relief; 100 shades the picture's own colours instead. Alpha is kept.
+bool embossInPlace(uint8_t* bgra, int32_t w, int32_t h, int32_t depth, int32_t azimuth, int32_t elevation,
+                   int32_t keepPercent) {
+    const double kPi = 3.141592653589793;
+    depth = std::clamp(depth, 0, 1024);
+    keepPercent = std::clamp(keepPercent, 0, 100);
+    const double az = azimuth * kPi / 180.0;
+    const double el = std::clamp(elevation, 0, 90) * kPi / 180.0;
+    const double lx = std::cos(az) * std::cos(el), ly = -std::sin(az) * std::cos(el), lz = std::sin(el);
+    const double flat = std::max(lz, 0.05);
+    const size_t count = static_cast<size_t>(w) * h;
+    std::vector<int32_t> grey(count);
+    for (size_t i = 0; i < count; ++i) grey[i] = (bgra[i * 4] + bgra[i * 4 + 1] + bgra[i * 4 + 2]) / 3;
+    auto g = [&](int32_t x, int32_t y) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return grey[static_cast<size_t>(y) * w + x];
+    };
+    const double scale = depth / 8.0 / 1020.0;  // a full Sobel step of 1020 levels
+    const double keep = keepPercent / 100.0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t gx = (g(x + 1, y - 1) + 2 * g(x + 1, y) + g(x + 1, y + 1)) -
+                               (g(x - 1, y - 1) + 2 * g(x - 1, y) + g(x - 1, y + 1));
+            const int32_t gy = (g(x - 1, y + 1) + 2 * g(x, y + 1) + g(x + 1, y + 1)) -
+                               (g(x - 1, y - 1) + 2 * g(x, y - 1) + g(x + 1, y - 1));
+            const double nx = -gx * scale, ny = -gy * scale;
+            const double shade = std::max(0.0, (nx * lx + ny * ly + lz) / std::sqrt(nx * nx + ny * ny + 1.0));
+            uint8_t* p = bgra + (static_cast<size_t>(y) * w + x) * 4;
+            const double relief = 255.0 * shade;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double lit = p[ch] * shade / flat;
+                const double v = relief * (1.0 - keep) + lit * keep;
+                p[ch] = static_cast<uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool scriptImageSize(const char* path, int32_t* width, int32_t* height) {
@@ -325,6 +373,10 @@ bool applyEffect(int32_t effect, const int32_t* slots, int32_t slotCount, uint8_
             const int32_t angle = slotCount > 0 ? slots[0] : 0;
             const int32_t scale = slotCount > 1 ? slots[1] : 100;
             return rotateInPlace(bgra, width, height, angle, scale);
+        }
+        if (effect == kEmbossEffect) {
+            auto slot = [&](int32_t k) { return slotCount > k - 3 ? slots[k - 3] : 0; };
+            return embossInPlace(bgra, width, height, slot(3), slot(4), slot(5), slot(7));
         }
         return false;  // other numbered effects arrive with the effect catalogue
     } catch (const std::bad_alloc&) {

@@ -22,8 +22,11 @@ bool renderScript(const char* path, uint8_t* bgra, int32_t width, int32_t height
 // none; missing: 100; not positive: refused). Width and height are kept;
 // corners the turned picture does not cover become 0 in all four channels
 // (transparent); every channel is interpolated bilinearly on its own (callers
-// carry other planes through the channels), exact for quarter turns. Every other
-// number is refused for now.
+// carry other planes through the channels), exact for quarter turns.
+// Effect 23 embosses: slot 3 the depth (0..1024), slot 4 the light's azimuth in
+// degrees, slot 5 its elevation (0..90 degrees), slot 7 the percentage of the
+// picture's own colour kept under the light (0: a grey relief); alpha is kept.
+// Every other number is refused for now.
 bool applyEffect(int32_t effect, const int32_t* slots, int32_t slotCount, uint8_t* bgra, int32_t width,
                  int32_t height);
 

@@ -1,0 +1,14 @@
+// The families of catalogue effects. Each returns its table of names and
+// handlers, defined in the family's own file; effect_catalogue.cpp lists
+// them once to build the name table.
+#pragma once
+
+#include "imaging/effect_catalogue.h"
+
+namespace mrv {
+
+EffectFamily builtInFilterEffects();  // built_in_filter_effects.cpp
+EffectFamily compositeEffects();      // composite_effects.cpp
+EffectFamily adjustmentEffects();     // adjustment_effects.cpp
+
+}  // namespace mrv

@@ -1,0 +1,130 @@
+// Spatial smoothing and sharpening of the imaging platform on OpenCV: the
+// Gaussian blur, the mixed box blur, Laplacian sharpening and the
+// photographic contrast mask. Every operation repeats edge pixels so that a
+// flat picture stays exactly flat, and honours a channel mask by computing
+// into a scratch image and copying back only the channels it may change.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/effects.h"
+#include "platform/imaging/pixel_rows.h"
+
+namespace mrv::platform {
+
+namespace {
+
+constexpr double kMinSigma = 0.1;
+
+cv::Mat wrap(const uint8_t* data, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
+    return cv::Mat(height, width, CV_8UC(bytesPerPixel), const_cast<uint8_t*>(data), static_cast<size_t>(stride));
+}
+
+// Writes `result` (packed rows of the same size) into dst, taking channels
+// outside the mask from src.
+void storeMasked(const cv::Mat& result, const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                 int32_t width, int32_t height, int32_t bytesPerPixel, int32_t channelMask) {
+    const int32_t full = (1 << bytesPerPixel) - 1;
+    const bool all = bytesPerPixel == 1 || (channelMask & full) == full;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* r = result.ptr<uint8_t>(y);
+        const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
+        uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
+        if (all) {
+            std::memcpy(d, r, static_cast<size_t>(width) * bytesPerPixel);
+            continue;
+        }
+        for (int32_t x = 0; x < width * bytesPerPixel; ++x)
+            d[x] = (channelMask >> (x % bytesPerPixel)) & 1 ? r[x] : s[x];
+    }
+}
+
+bool validSpatial(const uint8_t* src, const uint8_t* dst, int32_t width, int32_t height, int32_t bytesPerPixel,
+                  int32_t srcStride, int32_t dstStride) {
+    return src && dst && validImage(width, height, bytesPerPixel, srcStride) &&
+           validImage(width, height, bytesPerPixel, dstStride) &&
+           (bytesPerPixel == 1 || bytesPerPixel == 3 || bytesPerPixel == 4);
+}
+
+}  // namespace
+
+bool gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
+                       uint8_t* dst, int32_t dstStride, double sigma, int32_t channelMask) {
+    if (!validSpatial(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
+    if (!(sigma >= kMinSigma)) sigma = kMinSigma;  // NaN too
+    sigma = std::min(sigma, static_cast<double>(std::max(width, height)) * 4.0);
+    cv::Mat out;
+    cv::GaussianBlur(wrap(src, width, height, bytesPerPixel, srcStride), out, cv::Size(0, 0), sigma, sigma,
+                     cv::BORDER_REPLICATE);
+    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
+    return true;
+}
+
+bool blurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+               int32_t srcStride, int32_t dstStride, int32_t radius, float strength, int32_t channelMask) {
+    if (!validSpatial(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
+    radius = std::clamp(radius, 1, std::max(width, height));
+    const float s = std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1.0f);
+    const cv::Mat in = wrap(src, width, height, bytesPerPixel, srcStride);
+    cv::Mat blurred;
+    cv::blur(in, blurred, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    cv::Mat out;
+    cv::addWeighted(in, 1.0 - s, blurred, s, 0.0, out);
+    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
+    return true;
+}
+
+bool sharpenImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
+                  uint8_t* dst, int32_t dstStride, int32_t level, int32_t channelMask) {
+    if (!validSpatial(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
+    const float k = static_cast<float>(std::clamp(level, 0, 64)) / 8.0f;
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -k, 0, -k, 1 + 4 * k, -k, 0, -k, 0);
+    cv::Mat out;
+    cv::filter2D(wrap(src, width, height, bytesPerPixel, srcStride), out, -1, kernel, cv::Point(-1, -1), 0,
+                 cv::BORDER_REPLICATE);
+    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
+    return true;
+}
+
+bool contrastMaskImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                       int32_t colourMask, double radius, int32_t) {
+    if (!image || !validImage(width, height, bytesPerPixel, stride) || (bytesPerPixel != 3 && bytesPerPixel != 4))
+        return false;
+    if (!(radius >= kMinSigma)) radius = kMinSigma;
+    radius = std::min(radius, static_cast<double>(std::max(width, height)) * 4.0);
+    const cv::Mat in = wrap(image, width, height, bytesPerPixel, stride);
+    // The negative: grey or per channel, blurred so that it carries only the
+    // broad tonal layout and the picture keeps its fine detail.
+    cv::Mat negative(height, width, colourMask ? CV_8UC3 : CV_8UC1);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* p = in.ptr<uint8_t>(y);
+        uint8_t* n = negative.ptr<uint8_t>(y);
+        for (int32_t x = 0; x < width; ++x, p += bytesPerPixel) {
+            if (colourMask) {
+                n[x * 3 + 0] = static_cast<uint8_t>(255 - p[0]);
+                n[x * 3 + 1] = static_cast<uint8_t>(255 - p[1]);
+                n[x * 3 + 2] = static_cast<uint8_t>(255 - p[2]);
+            } else {
+                n[x] = static_cast<uint8_t>(255 - grayOfRec601(p[0], p[1], p[2]));
+            }
+        }
+    }
+    cv::GaussianBlur(negative, negative, cv::Size(0, 0), radius, radius, cv::BORDER_REPLICATE);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = image + static_cast<size_t>(y) * stride;
+        const uint8_t* n = negative.ptr<uint8_t>(y);
+        for (int32_t x = 0; x < width; ++x, p += bytesPerPixel) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const int32_t m = colourMask ? n[x * 3 + c] : n[x];
+                p[c] = softLight(p[c], static_cast<uint8_t>(m));
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace mrv::platform
