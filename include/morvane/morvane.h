@@ -851,6 +851,12 @@ MRV_API int32_t MRV_ProcessBuffer_HSVAdjust(uint8_t* data, int32_t width, int32_
    original by strength percent. */
 MRV_API void MRV_BlurMoreBufferRGB24(uint8_t* data, int32_t width, int32_t height, int32_t radiusValue,
                                      int32_t strength);
+/* Photo pop on the current layer, through the selection: sharpens its colour, strengthens contrast
+   ("Hyper Contrast" at contrast, 0..1000, first at full strength when flag is 1), then scales
+   saturation by S = (s - 50) * 0.04 + 1 above 50, else s * 0.06 - 2 (s = saturation percent).
+   Needs the 32-bit working buffers beyond the sharpening. 0 when the saturation step fails or
+   there is nothing to work on, else 1. */
+MRV_API int32_t MRV_IPLPhotoPop(int32_t contrast, double saturation, int32_t flag);
 
 /* ---- Filter scripts ---------------------------------------------------------- */
 

@@ -5,6 +5,7 @@
 #include "imaging/colour_adjust.h"
 #include "imaging/drawing.h"
 #include "imaging/effect_catalogue.h"
+#include "imaging/effect_steps.h"
 #include "morvane/morvane.h"
 
 using namespace mrv;
@@ -102,6 +103,10 @@ MRV_API int32_t MRV_ProcessBuffer_HSVAdjust(uint8_t* data, int32_t width, int32_
 MRV_API void MRV_BlurMoreBufferRGB24(uint8_t* data, int32_t width, int32_t height, int32_t radiusValue,
                                      int32_t strength) {
     guardedVoid("BlurMoreBuffer Excpt", [&] { blurMoreBufferRGB24(data, width, height, radiusValue, strength); });
+}
+
+MRV_API int32_t MRV_IPLPhotoPop(int32_t contrast, double saturation, int32_t flag) {
+    return quietly(0, [&] { return effects::photoPop(contrast, saturation, (flag & 0xFF) == 1); });
 }
 
 }  // extern "C"

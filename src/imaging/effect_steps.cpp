@@ -8,7 +8,11 @@
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
 #include "engine/engine_state.h"
+#include "imaging/builtin_filters.h"
 #include "imaging/working_buffers.h"
+#include "platform/effect_script/effect_script.h"
+#include "platform/imaging/effects.h"
+#include "platform/imaging/imaging.h"
 
 namespace mrv::effects {
 
@@ -76,6 +80,52 @@ uint8_t* rgb24Destination() { return workingBuffer(WorkingBufferId::kDst24).pixe
 void releaseRgb24Pair() {
     freeWorkingBuffer(WorkingBufferId::kSrc24);
     freeWorkingBuffer(WorkingBufferId::kDst24);
+}
+
+void filter(const char* name, int32_t inPlace, int32_t s1, int32_t s2, int32_t style) {
+    RunBuiltInFilter(name, inPlace, s1, s2, 0, 0, 0, 0, style, 0, 0, 0, 0, 0, 0);
+}
+
+void filterAll(const char* name, const FilterArgs& a) {
+    RunBuiltInFilter(name, 0, a.slider[0], a.slider[1], a.slider[2], a.slider[3], a.slider[4], a.slider[5], a.style,
+                     a.flag[0], a.flag[1], a.flag[2], a.flag[3], a.flag[4], a.flag[5]);
+}
+
+bool scriptEffectOnSource(const Workspace& w, int32_t effect, const int32_t* slots, int32_t count) {
+    const size_t pixels = static_cast<size_t>(pixelCount(w));
+    platform::swapRedBlue(w.source, pixels);
+    const bool ran = platform::applyEffect(effect, slots, count, w.source, w.width, w.height);
+    platform::swapRedBlue(w.source, pixels);
+    return ran;
+}
+
+int32_t photoPop(int32_t contrast, double saturation, bool extraContrast) {
+    const Workspace w = workspace();
+    if (!w.layer || !w.layer->pixels) return 0;
+    constexpr int32_t kSharpenLevel = 5;
+    constexpr int32_t kColourChannels = 7;
+    if (allocRgb24Pair(w, true)) {
+        if (platform::sharpenImage(rgb24Source(), w.width, w.height, 3, w.width * 3, rgb24Destination(), w.width * 3,
+                                   kSharpenLevel, kColourChannels))
+            load24(w, rgb24Destination());
+    }
+    releaseRgb24Pair();
+    if (!w.valid) return 0;
+    refresh(w);
+    if (extraContrast) {
+        filter("Hyper Contrast", 0, 1);
+        load(w, w.destination);
+        refresh(w);
+    }
+    filter("Hyper Contrast", 0, contrast);
+    load(w, w.destination);
+    // This refresh is also the read of the layer the saturation step works on:
+    // nothing changes the layer in between, so one copy serves both.
+    refresh(w);
+    if (!platform::modifyImageSaturation(w.source, w.width, w.height, 4, rowBytes(w), saturationFactor(saturation)))
+        return 0;
+    load(w, w.source);
+    return 1;
 }
 
 double saturationFactor(double x) {

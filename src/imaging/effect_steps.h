@@ -66,6 +66,29 @@ uint8_t* rgb24Source();
 uint8_t* rgb24Destination();
 void releaseRgb24Pair();
 
+// Filter: the built-in filter `name` on the working buffers. inPlace 0 first
+// copies the source into the destination. Unlisted sliders, style and flags
+// are 0; filterAll passes the call's own sliders, style 1 and flags.
+void filter(const char* name, int32_t inPlace, int32_t s1 = 0, int32_t s2 = 0, int32_t style = 0);
+struct FilterArgs {
+    int32_t slider[6];
+    int32_t style;
+    int32_t flag[6];
+};
+void filterAll(const char* name, const FilterArgs& args);
+
+// The effect-script library's numbered effect on the RGBA32 source (red and
+// blue exchanged for it and back); slots hold slot 3 onwards. True when the
+// effect ran.
+bool scriptEffectOnSource(const Workspace& w, int32_t effect, const int32_t* slots, int32_t count);
+
+// The photo-pop adjustment: sharpen the layer's colour, strengthen its
+// contrast with "Hyper Contrast" (first at full strength when extraContrast),
+// then change its saturation by S(saturation). 0 when there is no layer to
+// work on or the saturation step fails; 1 otherwise. Without the 32-bit
+// working buffers only the sharpening happens.
+int32_t photoPop(int32_t contrast, double saturation, bool extraContrast);
+
 // S(x): saturation factor for a percent x: x > 50 gives (x - 50) * 0.02 * 2 + 1,
 // otherwise x * 0.02 * 3 - 2 (so -2 at 0, 1 at 50, 2 at 100).
 double saturationFactor(double x);

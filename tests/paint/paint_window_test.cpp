@@ -395,7 +395,9 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     s.line("save \"/proc/morvane-paint-test.png\"");
     s.line("save \"" + r.dir.file("no-such-folder/picture.png") + "\"");
     s.line("save \"" + r.dir.file("picture.unknown-format") + "\"");
-    s.line("effect \"Blur\" 500 500 500 500 500 500");
+    // The engine runs effects now; a name it does not know runs nothing and
+    // must not disturb the rest of the session.
+    s.line("effect \"No Such Effect\" 500 500 500 500 500 500");
     s.line("layer-mode 2 \"No Such Mode\"");
     s.line("layer-mode 2 \"Normal\"");
     s.line("layer-select 77");
@@ -429,7 +431,7 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     EXPECT_EQ(r.app.wait(30), 2) << readText(r.dir.file("log.txt"));
     const std::string log = readText(r.dir.file("log.txt"));
     for (const char* expected : {"missing.png cannot be read", "garbage.png", "/proc", "No Such Mode",
-                                 "no-such-folder does not exist", "unknown-format", "no effects", "no layer 77",
+                                 "no-such-folder does not exist", "unknown-format", "no layer 77",
                                  "unknown event \"frobnicate\""}) {
         EXPECT_NE(log.find(expected), std::string::npos) << "no message about " << expected << " in:\n" << log;
     }

@@ -1,0 +1,110 @@
+// Every catalogue name this engine owns does visible work on a non-trivial
+// picture with moderate sliders: a name that leaves the layer (or, for the
+// mask generators, the selection) as it was is a defect.
+#include <gtest/gtest.h>
+#include <morvane/morvane.h>
+
+#include <string>
+#include <vector>
+
+#include "effects_fixture.h"
+#include "imaging/effect_catalogue.h"
+
+using namespace effectstest;
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    std::vector<int32_t> sliders;  // 1..6; missing ones are 500
+    int32_t style1;
+    std::vector<int32_t> flags;    // 1..6; missing ones are 0
+    bool writesMask;
+};
+
+const NameCase kCases[] = {
+    {"Anti Alias", {300, 300, 500, 500}, 0, {}, false},
+    {"Adaptive Blur", {700, 500, 500}, 0, {}, false},
+    {"Detail Blur", {100}, 0, {}, false},
+    {"Value Blur", {}, 0, {}, false},
+    {"Noise Reduction", {500, 500}, 0, {}, false},
+    {"Noise Reduction RGB", {}, 0, {}, false},
+    {"Smart Blur", {500, 500}, 0, {}, false},
+    {"Hyper Contrast", {}, 0, {}, false},
+    {"Adjust Lab", {600, 450, 550}, 0, {}, false},
+    {"Channel", {}, 0, {1}, false},
+    {"Fader", {300, 700, 300, 700}, 0, {0, 1, 1, 1}, false},
+    {"Basic Threshold", {}, 0, {}, false},
+    {"Line Art Cleaner", {}, 0, {}, false},
+    {"Clamp", {300, 200, 700, 800}, 0, {1, 1, 1}, false},
+    {"Bas Relief", {}, 1, {}, false},
+    {"Vignette", {}, 0, {1}, false},
+    {"Borderize", {}, 0, {}, false},
+    {"Reflection", {}, 0, {}, false},
+    {"Mask Detail", {100, 200}, 0, {1}, true},
+    {"Charcoal", {}, 0, {}, false},
+    {"Color Pencil", {}, 0, {}, false},
+    {"Color Pencil 2", {}, 0, {}, false},
+    {"Crayon", {}, 0, {}, false},
+    {"Pointillism", {}, 0, {}, false},
+    {"Watercolor and Ink", {}, 0, {}, false},
+    {"Contrast Mask", {}, 1, {}, false},
+    {"Photo Pop", {}, 0, {}, false},
+    {"Photo Detailer", {}, 0, {}, false},
+    {"Radiant", {}, 0, {}, false},
+    {"Radiant 2", {}, 0, {}, false},
+    {"Drop Shadow", {600, 600, 200, 700}, 0, {}, false},
+    {"Glow", {}, 0, {}, false},
+    {"Edge3", {}, 0, {}, false},
+    {"Emboss3", {}, 0, {}, false},
+    {"Outliner 1", {}, 0, {}, false},
+    {"Outliner 2", {}, 0, {}, false},
+    {"Adjust HSL", {600, 600, 450}, 0, {}, false},
+    {"Adjust HSV", {400, 600, 550}, 0, {}, false},
+    {"Levels", {100, 900, 100, 900}, 0, {1, 1, 1}, false},
+    {"Adjust Color Balance", {700, 400, 300, 550}, 0, {0, 1}, false},
+    {"Mask Generate HSL", {100, 300, 600, 300, 500, 300}, 0, {1}, true},
+};
+
+}  // namespace
+
+TEST(CatalogueNames, EachChangesTheLayerOrTheSelection) {
+    const int w = 12, h = 10;
+    const Picture pic = makePicture(w, h);
+    for (const NameCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        makeCanvas(w, h, pic);
+        // A drop shadow needs transparent room to fall into.
+        if (std::string(c.name) == "Drop Shadow" || std::string(c.name) == "Reflection") {
+            Picture holed = pic;
+            for (int i = 0; i < w * h; ++i)
+                if (i % w > w / 2 || i / w > h / 2) holed[i * 4 + 3] = 0;
+            MRV_LoadRGBA32Layer(holed.data(), w * 4, 1, 0, 0, w, h, 0);
+            MRV_IPLAllocSrcBuffer32();
+        }
+        const Picture before = layer(w, h);
+        std::vector<uint16_t> maskBefore(w * h), maskAfter(w * h);
+        MRV_GetMaskData16(maskBefore.data());
+        Args a;
+        for (size_t k = 0; k < c.sliders.size(); ++k) a.s[k] = c.sliders[k];
+        for (size_t k = 0; k < c.flags.size(); ++k) a.f[k] = c.flags[k];
+        a.style1 = c.style1;
+        a.r = 40, a.g = 80, a.b = 120;
+        ASSERT_EQ(run(c.name, a), 1);
+        MRV_GetMaskData16(maskAfter.data());
+        if (c.writesMask)
+            EXPECT_NE(maskAfter, maskBefore);
+        else
+            EXPECT_NE(layer(w, h), before);
+    }
+}
+
+TEST(CatalogueNames, EveryRegisteredNameHasACase) {
+    // A name added to the table without a case here would escape the check above.
+    for (size_t i = 0; i < mrv::effectCount(); ++i) {
+        const std::string name = mrv::effectName(i);
+        bool found = false;
+        for (const NameCase& c : kCases) found |= name == c.name;
+        EXPECT_TRUE(found) << name;
+    }
+}
