@@ -241,12 +241,33 @@ inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; 
 // bit for bit what three scalar channel computations would.
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
+// Four pixels of four lanes each, for the wide copies of the loops: lane
+// 4 * k + c is channel c of pixel k, and every per-pixel scalar (an alpha,
+// a luminance) is repeated over its pixel's four lanes.
+typedef float Float16 __attribute__((vector_size(64)));
+// The wide helpers pass these by value; they are always inlined into callers
+// built for the same instructions, so no call ever crosses the baseline ABI
+// with one, and GCC's note about that ABI does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int32_t Int16 __attribute__((vector_size(64)));
 
-inline Float4 splat(float v) { return Float4{v, v, v, v}; }
+template <typename V>
+constexpr int kLanes = sizeof(V) / sizeof(float);
 
-inline Float4 clamp01(Float4 v) {
-    const Float4 zero = splat(0.0f), one = splat(1.0f);
-    const Float4 upper = v < one ? v : one;
+// v in every lane. Written lane by lane (not as 0 + v) so that a -0 stays -0.
+template <typename V>
+[[gnu::always_inline]] inline V lanes(float v) {
+    V r{};
+    for (int i = 0; i < kLanes<V>; ++i) r[i] = v;
+    return r;
+}
+
+inline Float4 splat(float v) { return lanes<Float4>(v); }
+
+template <typename V>
+[[gnu::always_inline]] inline V clamp01(V v) {
+    const V zero = lanes<V>(0.0f), one = lanes<V>(1.0f);
+    const V upper = v < one ? v : one;
     return v > zero ? upper : zero;
 }
 
@@ -256,19 +277,34 @@ inline Float4 premultiply(int32_t r, int32_t g, int32_t b, float alpha) {
     return c * alpha / kColourScale;
 }
 
-inline Float4 sqrtLanes(Float4 v) { return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), 0.0f}; }
+template <typename V>
+[[gnu::always_inline]] inline V sqrtLanes(V v) {
+    V r{};
+    for (int i = 0; i < kLanes<V>; ++i) r[i] = (i & 3) == 3 ? 0.0f : __builtin_sqrtf(v[i]);
+    return r;
+}
 
-// The floating-point formula table. S and D are premultiplied colours, Sa and
-// Da the alphas (all 0..1 scale), lumS the source's mean channel on 0..1.
-// Returns the unclamped X per channel and sets the unclamped result alpha.
-// Where a mode has branches both sides are computed and the lane picks one;
-// the side not taken may hold an infinity, which is never used.
-[[gnu::always_inline]] inline Float4 blendFormula(int32_t colourMode, Float4 S, Float4 D, float Sa, float Da,
-                                                  float lumS, float& Ra) {
-    Ra = Sa + Da - Sa * Da;
-    const Float4 sa = splat(Sa), da = splat(Da);
-    const Float4 oneMinusSa = splat(1.0f - Sa);
-    const Float4 oneMinusDa = splat(1.0f - Da);
+// Channel C of each pixel repeated over that pixel's four lanes.
+template <int C, typename V>
+[[gnu::always_inline]] inline V channelOfPixel(V v) {
+    if constexpr (kLanes<V> == 4)
+        return __builtin_shufflevector(v, v, C, C, C, C);
+    else
+        return __builtin_shufflevector(v, v, C, C, C, C, 4 + C, 4 + C, 4 + C, 4 + C, 8 + C, 8 + C, 8 + C, 8 + C, 12 + C,
+                                       12 + C, 12 + C, 12 + C);
+}
+
+// The floating-point formula table, on one pixel (Float4) or four (Float16).
+// S and D are premultiplied colours, sa and da the alphas (all 0..1 scale),
+// lumS the source's mean channel on 0..1, each repeated over its pixel's
+// lanes. Returns the unclamped X per channel and sets the unclamped result
+// alpha in every lane. Where a mode has branches both sides are computed and
+// the lane picks one; the side not taken may hold an infinity, never used.
+template <typename V>
+[[gnu::always_inline]] inline V blendLanes(int32_t colourMode, V S, V D, V sa, V da, V lumS, V& Ra) {
+    Ra = sa + da - sa * da;
+    const V oneMinusSa = 1.0f - sa;
+    const V oneMinusDa = 1.0f - da;
     switch (colourMode) {
         case 1:
             return S * D + (S * oneMinusDa + D * oneMinusSa);
@@ -279,7 +315,7 @@ inline Float4 sqrtLanes(Float4 v) { return Float4{std::sqrt(v[0]), std::sqrt(v[1
         case 4:
             return D * sa >= S * da ? D + S * oneMinusDa : S + D * oneMinusSa;
         case 5: {
-            const Float4 a = S * da, b = D * sa;
+            const V a = S * da, b = D * sa;
             return S + D - 2.0f * (a < b ? a : b);
         }
         case 6:
@@ -287,52 +323,62 @@ inline Float4 sqrtLanes(Float4 v) { return Float4{std::sqrt(v[0]), std::sqrt(v[1
             return S + D - 2.0f * S * D;
         case 8:
         case 9: {
-            const Float4 rest = S * oneMinusDa + D * oneMinusSa;
-            const Float4 upper = sa * da - 2.0f * (sa - S) * (da - D) + rest;
-            const Float4 lower = 2.0f * S * D + rest;
+            const V rest = S * oneMinusDa + D * oneMinusSa;
+            const V upper = sa * da - 2.0f * (sa - S) * (da - D) + rest;
+            const V lower = 2.0f * S * D + rest;
             return (colourMode == 8 ? 2.0f * D >= da : 2.0f * S >= sa) ? upper : lower;
         }
         case 10: {
-            const Float4 rest = S * oneMinusDa + D * oneMinusSa;
-            const Float4 Dc = D / da;
-            const Float4 twoSminusSa = 2.0f * S - sa;
-            const Float4 dark = D * (sa + twoSminusSa * (1.0f - Dc)) + rest;
-            const Float4 mid = D * (sa + twoSminusSa * (1.0f - Dc) * (3.0f - 8.0f * Dc)) + rest;
-            const Float4 light = D * sa + (sqrtLanes(Dc) * da - D) * twoSminusSa + rest;
+            const V rest = S * oneMinusDa + D * oneMinusSa;
+            const V Dc = D / da;
+            const V twoSminusSa = 2.0f * S - sa;
+            const V dark = D * (sa + twoSminusSa * (1.0f - Dc)) + rest;
+            const V mid = D * (sa + twoSminusSa * (1.0f - Dc) * (3.0f - 8.0f * Dc)) + rest;
+            const V light = D * sa + (sqrtLanes(Dc) * da - D) * twoSminusSa + rest;
             return 2.0f * S < sa ? dark : (8.0f * D <= da ? mid : light);
         }
         case 11: {
-            const Float4 rest = S * oneMinusDa + D * oneMinusSa;
-            const Float4 full = sa * da + rest;
-            const Float4 part = D * sa / (1.0f - S / sa) + rest;
+            const V rest = S * oneMinusDa + D * oneMinusSa;
+            const V full = sa * da + rest;
+            const V part = D * sa / (1.0f - S / sa) + rest;
             return S * da + D * sa >= sa * da ? full : part;
         }
         case 12: {
-            const Float4 rest = S * oneMinusDa + D * oneMinusSa;
-            const Float4 part = sa * (S * da + D * sa - sa * da) / S + rest;
+            const V rest = S * oneMinusDa + D * oneMinusSa;
+            const V part = sa * (S * da + D * sa - sa * da) / S + rest;
             return S * da + D * sa <= sa * da ? rest : part;
         }
         case 15:
-            Ra = Sa + Da;
+            Ra = sa + da;
             return S + D;
         case 16:
-            Ra = Sa + Da;
+            Ra = sa + da;
             return S + D - sa * da;
         case 17: {
-            const Float4 Dc = D / da;
-            const float m = (Dc[0] + Dc[1] + Dc[2]) / 3.0f + (lumS - 0.5f) * Sa;
-            Ra = Da;
-            return Dc + splat(1.75f * Sa * (m - 0.5f));
+            const V Dc = D / da;
+            const V sum = channelOfPixel<0>(Dc) + channelOfPixel<1>(Dc) + channelOfPixel<2>(Dc);
+            const V m = sum / 3.0f + (lumS - 0.5f) * sa;
+            Ra = da;
+            return Dc + 1.75f * sa * (m - 0.5f);
         }
         case 18:
-            Ra = Da;
-            return D / da + splat(1.75f * Sa * (lumS - 0.5f));
+            Ra = da;
+            return D / da + 1.75f * sa * (lumS - 0.5f);
         case 19:
-            Ra = Da;
+            Ra = da;
             return D;
         default:  // Normal, and every mode that composites as Normal
             return S + D * oneMinusSa;
     }
+}
+
+// The formula table for one pixel with scalar alphas.
+[[gnu::always_inline]] inline Float4 blendFormula(int32_t colourMode, Float4 S, Float4 D, float Sa, float Da,
+                                                  float lumS, float& Ra) {
+    Float4 ra;
+    const Float4 X = blendLanes(colourMode, S, D, splat(Sa), splat(Da), splat(lumS), ra);
+    Ra = ra[0];
+    return X;
 }
 
 // The source's mean channel on a 0..1 scale, used by the Texturize modes.

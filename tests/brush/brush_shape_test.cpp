@@ -307,6 +307,30 @@ TEST_F(ShapeTest, ShapeBlurNeverChangesTheCachedPicture) {
     }
     EXPECT_GT(at(0, 0), 0);  // still a picture shape, not the round one
     EXPECT_EQ(at(5, 5), 0);
+    MRV_SetShapeBlur(0);  // the tool state outlives the canvas
+}
+
+TEST_F(ShapeTest, ShapeBlurSoftensThePictureWithValueBlur) {
+    // A 2 x 2 picture at brush size 2 (resampled at its own size). Blur 50
+    // runs "Value Blur" with s1 = 0 and s2 = 0.5: a pixel lighter than the
+    // one before it in a pass is pulled halfway toward it. Greys 0, 200 /
+    // 100, 40: the rows take 200 -> 100 and 100 -> 70, the columns 70 -> 35
+    // and 100 -> 70, giving 0, 70 / 35, 40.
+    const int grey[4] = {0, 200, 100, 40};
+    const std::string path = greyPng("soft.png", 2, 2, [&](int x, int y) { return grey[y * 2 + x]; });
+    MRV_SetSize(2);
+    brush().shapeStrength = 1.0f;
+    MRV_SetShapeBlur(0);
+    MRV_SetBrushShape(path.c_str(), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(at(i / 2, i % 2), grey[i] * 256) << "unblurred " << i;
+    MRV_SetShapeBlur(50);
+    MRV_SetBrushShape(path.c_str(), 0);
+    const int soft[4] = {0, 70, 35, 40};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(at(i / 2, i % 2), soft[i] * 256) << "blurred " << i;
+    // The older builder never blurs.
+    MRV_SetBrushShape_ORIGINAL(path.c_str(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(at(i / 2, i % 2), grey[i] * 256) << "original builder " << i;
+    MRV_SetShapeBlur(0);  // the tool state outlives the canvas
 }
 
 TEST_F(ShapeTest, ShapeFromAnEffectScript) {
