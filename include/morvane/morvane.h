@@ -557,6 +557,47 @@ MRV_API void MRV_FillBlendBuffer(int32_t ignored1, int32_t ignored2, int32_t hig
    above e become 65280; other kinds change nothing. */
 MRV_API void MRV_FilterBlendBuffer(int32_t kind, int32_t levelPercent);
 
+/* ---- Image brushes --------------------------------------------------------- */
+
+/* The image brush is a picture kept as RGBA64 (8-bit pictures widened by 256), at most
+   brushMaxSize on each side; it survives tool and canvas changes. Pictures that do not
+   fit, and files that cannot be read, leave everything as it was. Mixes work on the
+   top-left brushSize square of the blend buffer (cut to brushMaxSize), with
+   d = trunc(percent * 2.559) limited to 0..255. */
+
+/* Loads the picture in the file as the image brush. */
+MRV_API void MRV_LoadImageBrush(const char* path);
+/* Loads a packed RGBA32 picture as the image brush (null or empty pictures are ignored). */
+MRV_API void MRV_LoadImageBrushFromRGBA32(const uint8_t* pixels, int32_t width, int32_t height);
+/* Loads a strip of H x H cells side by side (H at most brushMaxSize, at least one cell);
+   the image brush becomes a transparent H x H square until a cell is picked. */
+MRV_API void MRV_LoadImageBrushArray(const char* path);
+/* Copies cell trunc(cells * position) of the strip into the image brush; positions
+   outside 0 <= position < 1 pick the first or last cell. */
+MRV_API void MRV_CopyFromImageBrushArray(float position);
+/* Writes the image brush as an RGBA PNG at 2834 pixels per metre (high bytes). */
+MRV_API void MRV_SaveImageBrush(const char* path);
+/* Image brush = brushSize x brushSize of (r, g, b) * 257, alpha 65535. */
+MRV_API void MRV_FillImageBrush(int32_t r, int32_t g, int32_t b);
+/* Sets every pixel's colour to (r, g, b) * 257, keeping alpha (a brushSize square of
+   65535 is made first when there is no brush). */
+MRV_API void MRV_ColorImageBrush(int32_t r, int32_t g, int32_t b);
+/* Image brush = the blend buffer's brushSize square, all four channels. */
+MRV_API void MRV_CopyToImageBrush(void);
+/* Resamples the image brush to brushSize x brushSize (area average when narrower,
+   bilinear when wider, rows copied when the width already matches). */
+MRV_API void MRV_SizeImageBrush(void);
+/* Sizes the brush, then mixes it into the blend buffer: d = 0 copies, otherwise each
+   channel = (d * buffer + (255 - d) * brush) >> 8. */
+MRV_API void MRV_CopyFromImageBrush(int32_t percent);
+/* Turns the sized brush by angle degrees (counter-clockwise on screen) about its centre,
+   colour and alpha together; uncovered corners become transparent. */
+MRV_API void MRV_RotateImageBrush(int32_t angle);
+/* Mixes the turned brush into the blend buffer: d = 0 sets each channel to byte * 256,
+   otherwise (byte * 256 * (255 - d) + d * buffer) >> 8. Nothing until a rotation exists
+   for the present sizing. */
+MRV_API void MRV_CopyFromImageBrushRotate(int32_t percent);
+
 /* ---- Undo ------------------------------------------------------------------ */
 
 /* The history keeps up to 500 records of rectangles of a layer and/or the selection
@@ -890,8 +931,12 @@ MRV_API void MRV_LuaFilterSetInstructionLimit(int32_t millions);
    or a scanner) as packed RGBA32 until the host copies it out or loads it into a layer.
    Absent (0 x 0) at load; it is independent of the canvas. Readers recognise the format
    by content: PNG, JPEG, GIF, TIFF, BMP, PSD (layered files read flat: the composite
-   image), PCX and TGA; pictures above 16384 x 16384 pixels are
-   refused. A file that cannot be read leaves the buffer as it was. */
+   image only), PCX, TGA, and enhanced metafiles (EMF) holding bitmaps, which are drawn
+   at the canvas size (their own size without a canvas) over the brush colour with alpha
+   255. Metafiles with vector drawing (lines, shapes, text) and WMF files are refused,
+   with the reason in the last-error text ("ReadFromFile: ..."). Pictures above
+   16384 x 16384 pixels are refused. A file that cannot be read leaves the buffer as it
+   was. */
 
 /* The buffer's width (kept after MRV_DeleteNewRGBA). */
 MRV_API int32_t MRV_GetNewRGBAWidth(void);
@@ -924,14 +969,36 @@ MRV_API int32_t MRV_ReadFromFileRGBA32(uint8_t* dst, int32_t width, int32_t heig
    450, 599..601 -> 600, anything else 72; 72 for unreadable files or no record. */
 MRV_API int32_t MRV_GetDPIFromFile(const char* path);
 
-/* Writes a packed RGB24 image to path in the format named by extension (with its dot, any letter case;
-   ".png" so far, with a resolution record of dpi * 39.3700787 pixels per metre, truncated). Returns 1
-   when written, 0 for another extension, bad arguments or a failed write. */
+/* Writers choose the format by extension (with its dot, any letter case). A file
+   appears at its path only when complete: a failed write leaves no partial file, and an
+   unlisted extension or a failure keeps any existing file as it was. */
+
+/* Writes a packed RGB24 image: ".bmp" (24 bits, dpi * 39.3700787 pixels per metre),
+   ".png" (colour type 2, the same pixels per metre), ".jpg"/".jpeg" (quality 97, JFIF
+   dots per inch), ".gif" (at most 256 colours: exact when the picture has no more,
+   otherwise median cut), ".pcx" (24 bits), ".psd" (flat RGB with its dots per inch),
+   ".emf"/".wmf" (an enhanced metafile holding the picture as one bitmap). Returns 1 when
+   written, 0 otherwise (other extensions, bad arguments, a failed write). */
 MRV_API int32_t MRV_WriteToFileRGB24(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                      const char* extension, int32_t dpi);
-/* The same for a packed RGBA32 image (alpha kept). */
+/* Writes a packed RGBA32 image: ".png" (colour type 6, pixels per metre as above), ".tga"
+   (32 bits), ".tif"/".tiff" (32 bits, deflate, dots per inch). 1 when written, else 0. */
 MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32_t height, const char* path,
                                       const char* extension, int32_t dpi);
+/* Writes the composited canvas (every visible layer, as MRV_MergeRect gives it) one row
+   at a time, holding one RGBA64 row and one output row whatever the canvas size:
+   ".bmp", ".png", ".jpg"/".jpeg" (quality 97, no chroma subsampling). Returns 0. */
+MRV_API int32_t MRV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi);
+/* The same as RGBA32: ".png", ".tga", ".tif"/".tiff". Returns 0. */
+MRV_API int32_t MRV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi);
+/* Writes a 24-bit BMP thumbnail of a picture file (alpha dropped): the longer side 100,
+   the other trunc(100.0 / longer * shorter), at least 1. Returns 0. */
+MRV_API int32_t MRV_MakeThumbnail(const char* sourcePath, const char* destinationPath);
+/* Writes a JPEG (quality 75) of a picture file scaled to fit maxWidth x maxHeight (kept
+   when it fits; the limiting side is chosen by comparing aspect ratios in single
+   precision). Returns 0. */
+MRV_API int32_t MRV_MakeWebPic(const char* sourcePath, const char* destinationPath, int32_t maxWidth,
+                               int32_t maxHeight);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "brush/brush_state.h"
+#include "brush/image_brush_state.h"
 #include "compositing/view_state.h"
 #include "core/core_state.h"
 #include "exchange/exchange_state.h"
@@ -25,6 +26,7 @@ struct EngineState {
     ImagingState imaging;
     ScriptingState scripting;
     ExchangeState exchange;
+    ImageBrushState imageBrush;
 };
 
 EngineState& engine();

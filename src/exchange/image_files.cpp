@@ -6,13 +6,16 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/guard.h"
+#include "engine/engine_state.h"
 #include "core/memory.h"
 #include "exchange/new_rgba.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/line_writers.h"
 
 namespace mrv::exchange {
 
@@ -24,9 +27,23 @@ struct Decoded {
     ~Decoded() { std::free(image.pixels); }
 };
 
+// Metafiles are rendered at the canvas size (their own size without a
+// canvas) over the brush colour; a refused one says why in LastError.
 bool decodeFile(const char* path, Decoded* out) {
     if (!path || !*path) return false;
-    return platform::readImageToRGBA(path, &out->image);
+    const int32_t type = platform::guessFileType(path);
+    if (type != platform::kFileEmf && type != platform::kFileWmf) return platform::readImageToRGBA(path, &out->image);
+    const EngineState& e = engine();
+    const uint8_t background[3] = {static_cast<uint8_t>(e.brush.brushColor[0] >> 8),
+                                   static_cast<uint8_t>(e.brush.brushColor[1] >> 8),
+                                   static_cast<uint8_t>(e.brush.brushColor[2] >> 8)};
+    const char* why = nullptr;
+    if (platform::readMetafileToRGBA(path, e.core.canvasWidth, e.core.canvasHeight, background, &out->image, &why))
+        return true;
+    char text[256];
+    std::snprintf(text, sizeof text, "ReadFromFile: %s", why ? why : "the metafile cannot be read");
+    setLastError(text);
+    return false;
 }
 
 int32_t readIntoCaller(uint8_t* dst, int32_t width, int32_t height, const char* path, int32_t channels) {
@@ -80,13 +97,51 @@ int32_t pixelsPerMetre(int32_t dpi) {
 
 bool sameExtension(const char* extension, const char* wanted) { return strcasecmp(extension, wanted) == 0; }
 
+constexpr int32_t kJpegQuality = 97;
+
+// GIF holds at most 256 colours: quantise into an 8-bit picture first. When
+// that picture cannot be allocated nothing is written.
+int32_t writeGif(const uint8_t* rgb, int32_t width, int32_t height, const char* path) {
+    if (static_cast<int64_t>(width) * height > platform::kMaxDecodedPixels) return 0;
+    UniqueBuffer<uint8_t> indices(allocArray<uint8_t>(static_cast<uint64_t>(width) * height));
+    if (!indices) return 0;
+    uint8_t palette[256 * 3];
+    int32_t colours = 0;
+    if (!platform::quantizeTo8Bit(rgb, width, height, indices.get(), palette, &colours)) return 0;
+    return platform::writeGif8(path, indices.get(), width, height, palette, colours) ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t writeToFile(const uint8_t* image, int32_t width, int32_t height, const char* path, const char* extension,
                     int32_t dpi, int32_t channels) {
     if (!image || !path || !*path || !extension || width <= 0 || height <= 0) return 0;
-    if (sameExtension(extension, ".png"))
-        return platform::writePng(path, image, width, height, channels, pixelsPerMetre(dpi)) ? 1 : 0;
+    platform::LineOptions o;
+    o.width = width;
+    o.height = height;
+    o.channels = channels;
+    if (channels == 3) {
+        if (sameExtension(extension, ".bmp")) {
+            o.xResolution = o.yResolution = pixelsPerMetre(dpi);
+            return platform::writeWholeImage(path, platform::LineFormat::Bmp, o, image) ? 1 : 0;
+        }
+        if (sameExtension(extension, ".png")) return platform::writePng(path, image, width, height, 3, pixelsPerMetre(dpi));
+        if (sameExtension(extension, ".jpg") || sameExtension(extension, ".jpeg"))
+            return platform::writeJpeg(path, image, width, height, 3, kJpegQuality, dpi) ? 1 : 0;
+        if (sameExtension(extension, ".gif")) return writeGif(image, width, height, path);
+        if (sameExtension(extension, ".pcx")) return platform::writePcx(path, image, width, height, dpi) ? 1 : 0;
+        if (sameExtension(extension, ".psd")) return platform::writePsd(path, image, width, height, dpi) ? 1 : 0;
+        // Both metafile extensions get the enhanced form.
+        if (sameExtension(extension, ".emf") || sameExtension(extension, ".wmf"))
+            return platform::writeEmf(path, image, width, height) ? 1 : 0;
+        return 0;
+    }
+    if (sameExtension(extension, ".png")) return platform::writePng(path, image, width, height, 4, pixelsPerMetre(dpi));
+    if (sameExtension(extension, ".tga")) return platform::writeWholeImage(path, platform::LineFormat::Tga, o, image);
+    if (sameExtension(extension, ".tif") || sameExtension(extension, ".tiff")) {
+        o.xResolution = o.yResolution = dpi > 0 ? dpi : 0;
+        return platform::writeWholeImage(path, platform::LineFormat::Tiff, o, image) ? 1 : 0;
+    }
     return 0;
 }
 

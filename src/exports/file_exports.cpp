@@ -3,6 +3,8 @@
 #include "core/guard.h"
 #include "exchange/image_files.h"
 #include "exchange/new_rgba.h"
+#include "exchange/page_writer.h"
+#include "exchange/thumbnails.h"
 #include "morvane/morvane.h"
 
 using namespace mrv;
@@ -64,6 +66,35 @@ MRV_API int32_t MRV_WriteToFileRGBA32(const uint8_t* image, int32_t width, int32
                                       const char* extension, int32_t dpi) {
     return guarded("WriteToFileRGBA32 Excpt", 0,
                    [&] { return writeToFile(image, width, height, path, extension, dpi, 4); });
+}
+
+MRV_API int32_t MRV_SavePageToFileRGB24(const char* path, const char* extension, int32_t dpi) {
+    return guarded("MRV_SavePageToFileRGB24 Excpt", 0, [&] {
+        savePage(path, extension, dpi, 3);
+        return 0;
+    });
+}
+
+MRV_API int32_t MRV_SavePageToFileRGB32(const char* path, const char* extension, int32_t dpi) {
+    return guarded("MRV_SavePageToFileRGB32 Excpt", 0, [&] {
+        savePage(path, extension, dpi, 4);
+        return 0;
+    });
+}
+
+MRV_API int32_t MRV_MakeThumbnail(const char* sourcePath, const char* destinationPath) {
+    return guarded("MakeThumbnails Excpt", 0, [&] {
+        makeThumbnail(sourcePath, destinationPath);
+        return 0;
+    });
+}
+
+MRV_API int32_t MRV_MakeWebPic(const char* sourcePath, const char* destinationPath, int32_t maxWidth,
+                               int32_t maxHeight) {
+    return guarded("MakeWebPic Excpt", 0, [&] {
+        makeWebPic(sourcePath, destinationPath, maxWidth, maxHeight);
+        return 0;
+    });
 }
 
 }  // extern "C"

@@ -2,6 +2,9 @@
 // codec libraries (and ImageMagick's command line).
 #include "reference_io.h"
 
+// GCC cannot see that a long jump back into readJpeg skips the close it warns about.
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -20,11 +23,24 @@
 namespace refio {
 
 std::string scratchDir(const std::string& name) {
+    // Memory-backed when the machine has it: the damaged-file tests write thousands of small files.
     const char* base = std::getenv("TMPDIR");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
+    if (!base) base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::filesystem::path dir = std::filesystem::path(base) /
                                 ("morvane-exchange-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // Removed when the test program ends.
+    static std::vector<std::filesystem::path> made;
+    static const bool registered = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const auto& p : made) std::filesystem::remove_all(p, ignored);
+        });
+        return true;
+    }();
+    (void)registered;
+    made.push_back(dir);
     return dir.string();
 }
 
@@ -112,17 +128,15 @@ bool writeTiff(const std::string& path, const Image& img, float resolution, int 
     return true;
 }
 
-Image readPng(const std::string& path, uint32_t* ppm, int* colorType) {
+namespace {
+// Kept apart so that the caller owns the file across libpng's long jump.
+Image readPngStream(FILE* f, uint32_t* ppm, int* colorType) {
     Image img;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return img;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        img.ok = false;
-        return img;
+        return Image{};
     }
     png_init_io(png, f);
     png_read_info(png, info);
@@ -140,8 +154,16 @@ Image readPng(const std::string& path, uint32_t* ppm, int* colorType) {
     for (int y = 0; y < img.height; ++y) png_read_row(png, &img.pixels[static_cast<size_t>(y) * img.width * img.channels], nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
     img.ok = true;
+    return img;
+}
+}  // namespace
+
+Image readPng(const std::string& path, uint32_t* ppm, int* colorType) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return Image{};
+    Image img = readPngStream(f, ppm, colorType);
+    std::fclose(f);
     return img;
 }
 

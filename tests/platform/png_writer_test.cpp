@@ -98,7 +98,7 @@ TEST(WritePng, RefusalsWriteNothing) {
     const std::string path = tempPath("none.png");
     std::remove(path.c_str());
     const uint8_t px[16] = {};
-    EXPECT_EQ(MRV_WriteToFileRGB24(px, 2, 2, path.c_str(), ".gif", 72), 0);   // not written yet
+    EXPECT_EQ(MRV_WriteToFileRGB24(px, 2, 2, path.c_str(), ".xyz", 72), 0);   // not a format we write
     EXPECT_EQ(MRV_WriteToFileRGB24(px, 2, 2, path.c_str(), "png", 72), 0);    // whole extension, with its dot
     EXPECT_EQ(MRV_WriteToFileRGB24(px, 2, 2, path.c_str(), ".pngx", 72), 0);
     EXPECT_EQ(MRV_WriteToFileRGBA32(nullptr, 2, 2, path.c_str(), ".png", 72), 0);

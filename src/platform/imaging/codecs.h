@@ -56,6 +56,8 @@ bool decodeBmp(const uint8_t* d, size_t n, DecodedImage* out);
 bool decodeTga(const uint8_t* d, size_t n, DecodedImage* out);
 bool decodePcx(const uint8_t* d, size_t n, DecodedImage* out);
 bool decodePsd(const uint8_t* d, size_t n, DecodedImage* out);
+bool decodeEmf(const uint8_t* d, size_t n, int32_t width, int32_t height, const uint8_t background[3],
+               DecodedImage* out, const char** why);
 
 // The first directory's horizontal resolution (truncated) and unit code
 // (2 inch, 3 centimetre; 0 when absent).

@@ -47,7 +47,7 @@ bool isPcx(const uint8_t* d, size_t n) {
 }
 
 // Metafiles are recognised so callers can tell them from damaged pictures;
-// rendering them is not offered yet, so reading one is refused.
+// they are rendered apart (readMetafileToRGBA), never by the plain readers.
 bool isEmf(const uint8_t* d, size_t n) {
     return n >= 44 && d[0] == 1 && d[1] == 0 && d[2] == 0 && d[3] == 0 && std::memcmp(d + 40, " EMF", 4) == 0;
 }
@@ -156,6 +156,29 @@ bool readImageToRGBA(const char* path, DecodedImage* out) {
     std::vector<uint8_t> data;
     if (!readFileBytes(path, &data)) return false;
     return readImageToRGBAFromMemory(data.data(), data.size(), out);
+}
+
+bool readMetafileToRGBA(const char* path, int32_t width, int32_t height, const uint8_t background[3],
+                        DecodedImage* out, const char** why) {
+    static const char* unused;
+    if (!why) why = &unused;
+    *why = "the file cannot be read";
+    if (!out || !background) return false;
+    std::vector<uint8_t> data;
+    if (!readFileBytes(path, &data)) return false;
+    if (isWmf(data.data(), data.size())) {
+        *why = "WMF metafiles are not read; only enhanced metafiles holding bitmaps are";
+        return false;
+    }
+    DecodedImage img{nullptr, 0, 0};
+    try {
+        if (!decodeEmf(data.data(), data.size(), width, height, background, &img, why)) return false;
+    } catch (const std::exception&) {
+        freeDecoded(&img);
+        return false;
+    }
+    *out = img;
+    return true;
 }
 
 }  // namespace mrv::platform

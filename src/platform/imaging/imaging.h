@@ -115,7 +115,7 @@ enum FileType : int32_t {
     kFileTga = 12,
     kFilePcx = 13,
 };
-// Metafiles (7, 8) are recognised but not read yet. TGA, which has no magic
+// Metafiles (7, 8) are recognised here and read by readMetafileToRGBA. TGA, which has no magic
 // number, is reported only when its whole header is consistent.
 int32_t guessFileType(const char* path);
 
@@ -130,6 +130,12 @@ constexpr int64_t kMaxDecodedPixels = 16384ll * 16384ll;
 bool readImageToRGBA(const char* path, DecodedImage* out);
 // Same, from a memory buffer.
 bool readImageToRGBAFromMemory(const uint8_t* data, size_t size, DecodedImage* out);
+// Renders an enhanced metafile holding bitmaps at width x height (0 x 0: the
+// metafile's own bounds) over an opaque background colour (red, green, blue).
+// Metafiles with vector drawing, and the older WMF form, are refused; *why
+// (when given) then names the reason. Alpha comes out 255.
+bool readMetafileToRGBA(const char* path, int32_t width, int32_t height, const uint8_t background[3],
+                        DecodedImage* out, const char** why);
 
 // A file's horizontal resolution as its format stores it: BMP pixels per
 // metre (unit 2), JPEG's JFIF density (1 inch, 2 centimetre), PNG's pHYs
@@ -156,5 +162,23 @@ bool writePngLevel(const char* path, const uint8_t* pixels, int32_t width, int32
 // dots per inch when dpi is 1..65535. A failed write removes the file.
 bool writeJpeg(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t channels,
                int32_t quality, int32_t dpi);
+
+// Writers of whole RGB24 pictures in our own small formats; each puts its
+// file at the path only when complete (a failure leaves no file and keeps
+// what was there). PCX: three run-length coded 8-bit planes with the
+// resolution in its header. PSD: flat RGB, raw planes, a resolution resource
+// in pixels per inch. EMF: one 24-bit bitmap stretched over the bounds.
+bool writePcx(const char* path, const uint8_t* rgb, int32_t width, int32_t height, int32_t dpi);
+bool writePsd(const char* path, const uint8_t* rgb, int32_t width, int32_t height, int32_t dpi);
+bool writeEmf(const char* path, const uint8_t* rgb, int32_t width, int32_t height);
+
+// Reduces RGB24 to at most 256 colours: exactly when the picture has no more,
+// otherwise by median cut. indices gets width * height bytes, palette 256 * 3
+// bytes (red, green, blue; unused entries zero), colours the count in use.
+bool quantizeTo8Bit(const uint8_t* rgb, int32_t width, int32_t height, uint8_t* indices, uint8_t* palette,
+                    int32_t* colours);
+// Writes an 8-bit picture with its palette as a one-frame GIF.
+bool writeGif8(const char* path, const uint8_t* indices, int32_t width, int32_t height, const uint8_t* palette,
+               int32_t colours);
 
 }  // namespace mrv::platform
