@@ -132,16 +132,16 @@ void deleteLayer(int32_t n) {
     releaseBuffer(coreState().layers[n].pixels);
 }
 
-bool adoptLayerPixels(int32_t n, uint16_t* pixels, int32_t width, int32_t height) {
-    if (!isLayerNumber(n) || !pixels) return false;
-    if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return false;
+uint16_t* exchangeLayerPixels(int32_t n, uint16_t* pixels, int32_t width, int32_t height) {
+    if (!isLayerNumber(n) || !pixels) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxCanvasSide || height > kMaxCanvasSide) return nullptr;
     LayerSlot& s = coreState().layers[n];
-    releaseBuffer(s.pixels);
+    uint16_t* old = s.pixels;
     s.pixels = pixels;
     s.width = width;
     s.height = height;
     s.stride = width * 4;
-    return true;
+    return old;
 }
 
 int32_t layerCount() {

@@ -32,12 +32,13 @@ using MemoryRelief = bool (*)(int32_t kb);
 
 int32_t createLayer(int32_t n, int32_t width, int32_t height, MemoryRelief relieve);
 void deleteLayer(int32_t n);
-// Gives layer n a new block of width x height RGBA64 pixels (allocated with
-// allocArray, ownership passes to the slot) in place of its old one, which is
-// freed; the options stay. For whole-picture transforms that build the new
-// pixels before letting the old ones go. False (block untouched, still the
-// caller's) for a bad layer number or size.
-bool adoptLayerPixels(int32_t n, uint16_t* pixels, int32_t width, int32_t height);
+// Gives layer n the block of width x height RGBA64 pixels (from the engine's
+// malloc-based allocator; the slot owns it from now on) in place of its old
+// one, and returns the old block, which is now the caller's to free or reuse
+// (it may be the same pointer). The options stay. For whole-picture transforms
+// that build the new pixels before letting the old ones go. Null (nothing
+// changes, the block stays the caller's) for a bad layer number or size.
+uint16_t* exchangeLayerPixels(int32_t n, uint16_t* pixels, int32_t width, int32_t height);
 // Makes layer n current; false (and nothing changes) when n holds no pixels.
 // Selecting a layer also refreshes the undo back buffer: callers do that.
 bool setLayer(int32_t n);

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
+#include "compositing/parallel.h"
 #include "core/core_state.h"
 #include "core/layer_table.h"
 #include "core/memory.h"
@@ -47,16 +50,22 @@ void roundTripRow8(uint16_t* row, int32_t count) {
     }
 }
 
+// The mirrors and the turns treat rows (or row pairs, or bands of destination
+// rows) independently, so they may be split over the cores: every split gives
+// the plain loop's bytes (a test compares). The crop moves rows in place in
+// order and stays on one thread.
 void flipLayersHorizontal() {
     for (int32_t n = 1; n < kLayerCount; ++n) {
         LayerSlot* s = transformableLayer(n);
         if (!s) continue;
         const int32_t strideBytes = s->stride * 2;
-        for (int32_t y = 0; y < s->height; ++y) {
-            uint16_t* row = s->pixels + static_cast<ptrdiff_t>(y) * s->stride;
-            roundTripRow8(row, s->width);
-            platform::flipHorizontal(bytesOf(row), s->width, 1, kPixelBytes, strideBytes);
-        }
+        parallelRows(s->height, static_cast<int64_t>(s->width) * s->height, [&](int32_t, int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) {
+                uint16_t* row = s->pixels + static_cast<ptrdiff_t>(y) * s->stride;
+                roundTripRow8(row, s->width);
+                platform::flipHorizontal(bytesOf(row), s->width, 1, kPixelBytes, strideBytes);
+            }
+        });
     }
 }
 
@@ -65,41 +74,60 @@ void flipLayersVertical() {
         LayerSlot* s = transformableLayer(n);
         if (!s) continue;
         const int32_t h = s->height;
-        for (int32_t y = 0; y < (h + 1) / 2; ++y) {
-            const int32_t mirror = h - 1 - y;
-            roundTripRows(s->pixels, s->stride, s->width, y, 1);
-            if (mirror == y) continue;
-            roundTripRows(s->pixels, s->stride, s->width, mirror, 1);
-            // The pair seen as a two-row picture whose stride spans the gap:
-            // its vertical mirror exchanges them.
-            const int32_t pairStride = (mirror - y) * s->stride * 2;
-            platform::flipVertical(bytesOf(s->pixels + static_cast<ptrdiff_t>(y) * s->stride), s->width, 2,
-                                   kPixelBytes, pairStride);
-        }
+        parallelRows((h + 1) / 2, static_cast<int64_t>(s->width) * h, [&](int32_t, int32_t begin, int32_t end) {
+            for (int32_t y = begin; y < end; ++y) {
+                const int32_t mirror = h - 1 - y;
+                roundTripRows(s->pixels, s->stride, s->width, y, 1);
+                if (mirror == y) continue;
+                roundTripRows(s->pixels, s->stride, s->width, mirror, 1);
+                // The pair seen as a two-row picture whose stride spans the
+                // gap: its vertical mirror exchanges them.
+                const int32_t pairStride = (mirror - y) * s->stride * 2;
+                platform::flipVertical(bytesOf(s->pixels + static_cast<ptrdiff_t>(y) * s->stride), s->width, 2,
+                                       kPixelBytes, pairStride);
+            }
+        });
     }
 }
 
 void rotateLayers(bool left) {
     const int32_t mode = left ? platform::kTurnLeft : platform::kTurnRight;
+    // The block a layer gives up is the next layer's destination: layers are
+    // usually all canvas-sized, so one call allocates once instead of once a
+    // layer (fresh pages from the kernel cost more than the turn itself).
+    UniqueBuffer<uint16_t> spare;
+    uint64_t spareCount = 0;
     for (int32_t n = 1; n < kLayerCount; ++n) {
         LayerSlot* s = transformableLayer(n);
         if (!s) continue;
         const int32_t w = s->width, h = s->height;
-        // The turned layer is h pixels wide and w high.
-        UniqueBuffer<uint16_t> turned(allocArrayOrThrow<uint16_t>(static_cast<uint64_t>(w) * h * 4));
+        const uint64_t count = static_cast<uint64_t>(w) * h * 4;
+        if (!spare || spareCount < count) {
+            spare.reset();
+            spare.reset(allocArrayOrThrow<uint16_t>(count));
+            spareCount = count;
+        }
+        uint16_t* turned = spare.get();
+        // The turned layer is h pixels wide and w high. Destination rows
+        // [a, b) come from source columns [a, b) (right turn) or [w - b, w - a)
+        // (left turn).
         const int32_t outStride16 = h * 4;
         const uint8_t* src = bytesOf(s->pixels);
-        // Destination rows [a, b) come from source columns [a, b) (right turn)
-        // or [w - b, w - a) (left turn).
-        for (int32_t a = 0; a < w; a += kBandRows) {
-            const int32_t b = std::min(a + kBandRows, w);
-            const int32_t firstColumn = left ? w - b : a;
-            platform::quickRotate(src + static_cast<ptrdiff_t>(firstColumn) * kPixelBytes, b - a, h, s->stride * 2,
-                                  bytesOf(turned.get() + static_cast<ptrdiff_t>(a) * outStride16), outStride16 * 2,
-                                  kPixelBytes, mode);
-            roundTripRows(turned.get(), outStride16, h, a, b - a);
-        }
-        if (adoptLayerPixels(n, turned.get(), h, w)) turned.release();
+        const int32_t sourceStrideBytes = s->stride * 2;
+        parallelRows(w, static_cast<int64_t>(w) * h, [&](int32_t, int32_t begin, int32_t end) {
+            for (int32_t a = begin; a < end; a += kBandRows) {
+                const int32_t b = std::min(a + kBandRows, end);
+                const int32_t firstColumn = left ? w - b : a;
+                platform::quickRotate(src + static_cast<ptrdiff_t>(firstColumn) * kPixelBytes, b - a, h,
+                                      sourceStrideBytes, bytesOf(turned + static_cast<ptrdiff_t>(a) * outStride16),
+                                      outStride16 * 2, kPixelBytes, mode);
+                roundTripRows(turned, outStride16, h, a, b - a);
+            }
+        });
+        uint16_t* old = exchangeLayerPixels(n, turned, h, w);
+        static_cast<void>(spare.release());
+        spare.reset(old);
+        spareCount = count;
     }
 }
 
@@ -110,16 +138,21 @@ void cropLayers(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     for (int32_t n = 1; n < kLayerCount; ++n) {
         LayerSlot* s = transformableLayer(n);
         if (!s || x1 > s->width || y1 > s->height) continue;
-        UniqueBuffer<uint16_t> cut(allocArrayOrThrow<uint16_t>(static_cast<uint64_t>(w) * h * 4));
+        // Cut in place, band by band: row y of the result comes from row
+        // y0 + y at column x0, never before where it is written.
+        uint16_t* pixels = s->pixels;
         const int32_t outStride16 = w * 4;
         for (int32_t a = 0; a < h; a += kBandRows) {
             const int32_t b = std::min(a + kBandRows, h);
-            platform::cropImage(bytesOf(s->pixels), s->width, s->height, s->stride * 2,
-                                bytesOf(cut.get() + static_cast<ptrdiff_t>(a) * outStride16), outStride16 * 2,
+            platform::cropImage(bytesOf(pixels), s->width, s->height, s->stride * 2,
+                                bytesOf(pixels + static_cast<ptrdiff_t>(a) * outStride16), outStride16 * 2,
                                 kPixelBytes, x0, y0 + a, x1, y0 + b);
-            roundTripRows(cut.get(), outStride16, w, a, b - a);
+            roundTripRows(pixels, outStride16, w, a, b - a);
         }
-        if (adoptLayerPixels(n, cut.get(), w, h)) cut.release();
+        // Give back the memory beyond the cut; if the system declines, the
+        // larger block simply stays in use.
+        void* shrunk = std::realloc(pixels, static_cast<size_t>(w) * h * kPixelBytes);
+        exchangeLayerPixels(n, shrunk ? static_cast<uint16_t*>(shrunk) : pixels, w, h);
     }
 }
 

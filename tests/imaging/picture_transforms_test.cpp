@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "compositing/parallel.h"
 #include "imaging/picture_transforms.h"
 
 using mrv::engine;
@@ -185,6 +186,35 @@ TEST_F(PictureTransforms, LayersOfAnotherSizeAndNoCanvas) {
     MRV_IPLRotateLeft();
     MRV_IPLCrop(0, 0, 1, 1);
     EXPECT_EQ(MRV_GetLayerCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Mirrors and turns split over two threads give the plain loop's bytes.
+TEST(PictureTransformsThreads, SplitRunsMatchThePlainLoop) {
+    const int w = 301, h = 257;  // odd sides and bands that do not divide evenly
+    const auto run = [&](int32_t threads, void (*transform)()) {
+        mrv::setCompositingThreads(threads);
+        MRV_CreateImage(nullptr, w, h, 8, 0);
+        for (int n = 1; n <= 2; ++n) {
+            MRV_CreateLayer(n, w, h);
+            const std::vector<uint16_t> px = noise(w, h, 99u + n);
+            MRV_SetRGBA64Layer(px.data(), w * 8, n);
+        }
+        transform();
+        std::vector<uint16_t> out = layerPixels(1), two = layerPixels(2);
+        out.insert(out.end(), two.begin(), two.end());
+        MRV_DeleteImage();
+        return out;
+    };
+    for (void (*t)() : {+[] { MRV_IPLFlipHorizontal(); }, +[] { MRV_IPLFlipVertical(); },
+                        +[] { MRV_IPLRotateLeft(); }, +[] { MRV_IPLRotateRight(); }}) {
+        const std::vector<uint16_t> plain = run(1, t);
+        EXPECT_EQ(run(2, t), plain);
+    }
+    mrv::setCompositingThreads(0);
 }
 
 }  // namespace

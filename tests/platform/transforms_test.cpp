@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/imaging/transforms.h"
@@ -57,21 +58,24 @@ TEST(PlatformTransforms, MirrorsEveryPixelSizeAndKeepTheRowGaps) {
 
 TEST(PlatformTransforms, QuarterAndHalfTurnsEveryPixelSize) {
     // Large enough to cross the tile edges (32) in both directions.
-    for (int32_t bpp : kSizes) {
-        const int32_t w = 37, h = 70;
-        Picture src = numbered(w, h, bpp);
-        Picture right(h, w, bpp), left(h, w, bpp), half(w, h, bpp);
-        ASSERT_TRUE(quickRotate(src.bytes.data(), w, h, src.stride, right.bytes.data(), right.stride, bpp, kTurnRight));
-        ASSERT_TRUE(quickRotate(src.bytes.data(), w, h, src.stride, left.bytes.data(), left.stride, bpp, kTurnLeft));
-        ASSERT_TRUE(quickRotate(src.bytes.data(), w, h, src.stride, half.bytes.data(), half.stride, bpp, kTurnHalf));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                // Clockwise: the left column becomes the top row, read bottom to top.
-                expectPixel(right, h - 1 - y, x, src, x, y, "right");
-                // Anticlockwise: the top row becomes the left column, read right to left.
-                expectPixel(left, y, w - 1 - x, src, x, y, "left");
-                expectPixel(half, w - 1 - x, h - 1 - y, src, x, y, "half");
-            }
+    // Odd and even sides both ways: the 8-byte turns move 2 x 2 blocks and
+    // finish an odd last row or column apart.
+    for (auto [w, h] : {std::pair{37, 70}, std::pair{36, 71}, std::pair{1, 1}}) {
+        for (int32_t bpp : kSizes) {
+            Picture src = numbered(w, h, bpp);
+            Picture right(h, w, bpp), left(h, w, bpp), half(w, h, bpp);
+            ASSERT_TRUE(quickRotate(src.bytes.data(), w, h, src.stride, right.bytes.data(), right.stride, bpp, kTurnRight));
+            ASSERT_TRUE(quickRotate(src.bytes.data(), w, h, src.stride, left.bytes.data(), left.stride, bpp, kTurnLeft));
+            ASSERT_TRUE(quickRotate(src.bytes.data(), w, h, src.stride, half.bytes.data(), half.stride, bpp, kTurnHalf));
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    // Clockwise: the left column becomes the top row, read bottom to top.
+                    expectPixel(right, h - 1 - y, x, src, x, y, "right");
+                    // Anticlockwise: the top row becomes the left column, read right to left.
+                    expectPixel(left, y, w - 1 - x, src, x, y, "left");
+                    expectPixel(half, w - 1 - x, h - 1 - y, src, x, y, "half");
+                }
+        }
     }
 }
 

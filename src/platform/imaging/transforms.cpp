@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace mrv::platform {
 
 namespace {
@@ -63,7 +65,10 @@ void mirrorRow(uint8_t* row, int32_t width) {
 //   right: sx = dy,              sy = height - 1 - dx
 //   left:  sx = width - 1 - dy,  sy = dx
 //   half:  sx = width - 1 - dx,  sy = height - 1 - dy
-// The loops walk destination tiles row by row so writes are sequential.
+// Along a destination row the source pointer moves by a fixed step (a source
+// row up or down, or a pixel back), so the inner loop is a strided copy. The
+// loops walk destination tiles so that the source rows a tile reads stay in
+// the cache while the tile is written.
 constexpr int32_t kTile = 32;
 
 template <class P>
@@ -71,31 +76,82 @@ void turn(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, 
           int32_t mode) {
     const int32_t dstW = mode == kTurnHalf ? width : height;
     const int32_t dstH = mode == kTurnHalf ? height : width;
-    const ptrdiff_t ss = srcStride, ds = dstStride;
+    const ptrdiff_t ss = srcStride, ds = dstStride, px = sizeof(P);
+    ptrdiff_t step;
+    if (mode == kTurnRight)
+        step = -ss;
+    else if (mode == kTurnLeft)
+        step = ss;
+    else
+        step = -px;
     for (int32_t ty = 0; ty < dstH; ty += kTile) {
         const int32_t ey = std::min(ty + kTile, dstH);
         for (int32_t tx = 0; tx < dstW; tx += kTile) {
-            const int32_t ex = std::min(tx + kTile, dstW);
+            const int32_t count = std::min(tx + kTile, dstW) - tx;
             for (int32_t dy = ty; dy < ey; ++dy) {
-                uint8_t* out = dst + dy * ds;
-                for (int32_t dx = tx; dx < ex; ++dx) {
-                    int32_t sx, sy;
-                    if (mode == kTurnRight) {
-                        sx = dy;
-                        sy = height - 1 - dx;
-                    } else if (mode == kTurnLeft) {
-                        sx = width - 1 - dy;
-                        sy = dx;
+                // The source of destination pixel (tx, dy).
+                const uint8_t* in;
+                if (mode == kTurnRight)
+                    in = src + (height - 1 - tx) * ss + dy * px;
+                else if (mode == kTurnLeft)
+                    in = src + tx * ss + (width - 1 - dy) * px;
+                else
+                    in = src + (height - 1 - dy) * ss + (width - 1 - tx) * px;
+                uint8_t* out = dst + dy * ds + tx * px;
+                for (int32_t i = 0; i < count; ++i, in += step) storePixel<P>(out + i * px, loadPixel<P>(in));
+            }
+        }
+    }
+}
+
+// Quarter turns of 8-byte pixels, two by two in SSE2 registers (part of the
+// x86-64 baseline): two source rows of two pixels give two destination rows of
+// two pixels with one unpack each, halving the memory operations of the
+// strided walk. Only whole 2 x 2 blocks go this way; an odd last destination
+// row or column is left to the plain loop.
+void turnPairs8(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                bool left) {
+    const int32_t dstW = height, dstH = width;
+    const int32_t evenW = dstW & ~1, evenH = dstH & ~1;
+    const ptrdiff_t ss = srcStride, ds = dstStride;
+    constexpr int32_t kPairTile = 16;
+    for (int32_t ty = 0; ty < evenH; ty += kPairTile) {
+        const int32_t ey = std::min(ty + kPairTile, evenH);
+        for (int32_t tx = 0; tx < evenW; tx += kPairTile) {
+            const int32_t ex = std::min(tx + kPairTile, evenW);
+            for (int32_t dx = tx; dx < ex; dx += 2) {
+                // Left: destination columns dx, dx + 1 are source rows dx, dx + 1.
+                // Right: they are source rows height - 1 - dx and height - 2 - dx.
+                const uint8_t* r0 = src + (left ? dx : height - 2 - dx) * ss;
+                const uint8_t* r1 = r0 + ss;
+                for (int32_t dy = ty; dy < ey; dy += 2) {
+                    // Left: destination rows dy, dy + 1 are source columns
+                    // width - 1 - dy and width - 2 - dy; right: columns dy, dy + 1.
+                    const ptrdiff_t c = (left ? width - 2 - dy : dy) * ptrdiff_t{8};
+                    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + c));
+                    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + c));
+                    uint8_t* out0 = dst + dy * ds + dx * ptrdiff_t{8};
+                    uint8_t* out1 = out0 + ds;
+                    if (left) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out0), _mm_unpackhi_epi64(a0, a1));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1), _mm_unpacklo_epi64(a0, a1));
                     } else {
-                        sx = width - 1 - dx;
-                        sy = height - 1 - dy;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out0), _mm_unpacklo_epi64(a1, a0));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out1), _mm_unpackhi_epi64(a1, a0));
                     }
-                    storePixel<P>(out + static_cast<ptrdiff_t>(dx) * sizeof(P),
-                                  loadPixel<P>(src + sy * ss + static_cast<ptrdiff_t>(sx) * sizeof(P)));
                 }
             }
         }
     }
+    // The odd last destination row and column, pixel by pixel.
+    const auto one = [&](int32_t dx, int32_t dy) {
+        const int32_t sx = left ? width - 1 - dy : dy, sy = left ? dx : height - 1 - dx;
+        std::memcpy(dst + dy * ds + dx * ptrdiff_t{8}, src + sy * ss + sx * ptrdiff_t{8}, 8);
+    };
+    if (evenH != dstH)
+        for (int32_t dx = 0; dx < dstW; ++dx) one(dx, dstH - 1);
+    if (evenW != dstW)
+        for (int32_t dy = 0; dy < evenH; ++dy) one(dstW - 1, dy);
 }
 
 }  // namespace
@@ -126,6 +182,10 @@ bool quickRotate(const uint8_t* src, int32_t width, int32_t height, int32_t srcS
     if (!validPicture(src, width, height, bytesPerPixel, srcStride)) return false;
     const int32_t dstW = mode == kTurnHalf ? width : height;
     if (!validPicture(dst, dstW, mode == kTurnHalf ? height : width, bytesPerPixel, dstStride)) return false;
+    if (bytesPerPixel == 8 && mode != kTurnHalf) {
+        turnPairs8(src, width, height, srcStride, dst, dstStride, mode == kTurnLeft);
+        return true;
+    }
     withPixelType(bytesPerPixel, [&](auto pixel) { turn<decltype(pixel)>(src, width, height, srcStride, dst, dstStride, mode); });
     return true;
 }
@@ -138,7 +198,7 @@ bool cropImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStr
     if (!validPicture(dst, w, h, bytesPerPixel, dstStride)) return false;
     const size_t rowBytes = static_cast<size_t>(w) * bytesPerPixel;
     for (int32_t y = 0; y < h; ++y)
-        std::memcpy(dst + static_cast<ptrdiff_t>(y) * dstStride,
+        std::memmove(dst + static_cast<ptrdiff_t>(y) * dstStride,
                     src + static_cast<ptrdiff_t>(top + y) * srcStride + static_cast<ptrdiff_t>(left) * bytesPerPixel,
                     rowBytes);
     return true;

@@ -26,7 +26,9 @@ bool quickRotate(const uint8_t* src, int32_t width, int32_t height, int32_t srcS
 
 // Copies the rectangle left <= x < right, top <= y < bottom of src into dst
 // (right - left by bottom - top pixels). Refused when the rectangle is empty
-// or reaches outside the source: nothing is clipped silently.
+// or reaches outside the source: nothing is clipped silently. dst may be the
+// source block itself, at or before the rectangle's first pixel with a stride
+// no wider than the source's (a cut in place): rows are moved in order.
 bool cropImage(const uint8_t* src, int32_t width, int32_t height, int32_t srcStride, uint8_t* dst, int32_t dstStride,
                int32_t bytesPerPixel, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
