@@ -1000,6 +1000,109 @@ MRV_API int32_t MRV_MakeThumbnail(const char* sourcePath, const char* destinatio
 MRV_API int32_t MRV_MakeWebPic(const char* sourcePath, const char* destinationPath, int32_t maxWidth,
                                int32_t maxHeight);
 
+/* ---- Clipboard and screen capture -------------------------------------------- */
+
+/* The clipboard is the X11 system clipboard when DISPLAY names a display the engine can open:
+   after a copy the engine owns the CLIPBOARD selection, served from a
+   background thread with its own connection, offering image/png and image/bmp (large pictures
+   by the INCR protocol); a paste asks the owner for image/png, then image/bmp, then
+   image/x-bmp, image/jpeg, image/tiff or image/gif. Without a display an in-process store keeps
+   copy and paste working inside the host. Copies weight alpha by the selection while the mask
+   is enabled; every copy and paste uses and then frees the RGBA32 working buffers.
+   Copies the whole current layer. */
+MRV_API void MRV_ToClipboard(void);
+/* Copies the |x1 - x0| x |y1 - y0| rectangle of the current layer whose smaller corner is
+   (min(x0, x1), min(y0, y1)), cut to the canvas; nothing when that leaves no pixel. */
+MRV_API void MRV_ToClipboardRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+/* Copies a host RGBA32 buffer (rows width * 4 bytes) standing for the canvas rectangle at
+   (x, y); while the mask is enabled its alpha is first weighted in place, so the buffer comes
+   back changed. Nothing for a null image or an empty size. */
+MRV_API void MRV_RGBA32ToClipboardRect(uint8_t* image, int32_t x, int32_t y, int32_t width, int32_t height);
+/* Reads the clipboard picture into a new NewRGBA buffer: 1 when filled, else 0. */
+MRV_API int32_t MRV_FromClipboard(void);
+/* Pastes the clipboard picture (or, when the clipboard holds none, the picture already in the
+   NewRGBA buffer) into the current layer with its top-left corner at (x, y), or its centre
+   there when centred is 1, through the weighted loader (selection, paper texture, alpha lock).
+   The NewRGBA pixels are deleted afterwards. 1 when pasted, 0 otherwise. */
+MRV_API int32_t MRV_FromClipboardInto(int32_t x, int32_t y, int32_t centred);
+/* The same, scaled by scale (each side at least 1 pixel; bicubic when smooth, else nearest)
+   and turned by angle whole degrees (counter-clockwise for positive angles), then blended in
+   Normal mode with alpha weighted by the selection and texture. Always returns 0. */
+MRV_API int32_t MRV_FromClipboardIntoEX(int32_t x, int32_t y, float scale, int32_t angle, int32_t centred,
+                                        int32_t smooth);
+/* The same with the picture's longer side made size pixels (resampled on premultiplied colour
+   when smooth), not turned for angle 0 or 360, cut to the canvas, and blended into the current
+   layer at (x, y). Always returns 0. */
+MRV_API int32_t MRV_FromClipboardIntoEX2(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centred,
+                                         int32_t smooth);
+/* The same as MRV_FromClipboardIntoEX2. */
+MRV_API int32_t MRV_FromClipboardIntoEX2_1602(int32_t x, int32_t y, int32_t size, int32_t angle, int32_t centred,
+                                              int32_t smooth);
+/* Captures the whole screen (the X11 root window, through the shared-memory extension where
+   available) into a new NewRGBA buffer with alpha 255: 1 when captured; 0 without a display. */
+MRV_API int32_t MRV_ScreenCapture(void);
+/* Captures the screen and pastes it into the current layer at (0, 0) as MRV_FromClipboardInto
+   does: 1 when pasted; 0 (nothing pasted) when the screen cannot be read. */
+MRV_API int32_t MRV_ScreenCaptureInto(void);
+/* Extra export of this engine: how long a clipboard transfer waits for the other program
+   before giving up (milliseconds; 0 or below restores the default of 3000). Returns 1. */
+MRV_API int32_t MRV_SetClipboardTimeout(int32_t milliseconds);
+
+/* ---- Scanner -------------------------------------------------------------- */
+
+/* Scanners and cameras are reached through SANE on Linux; there is no source dialog. */
+/* 1 when SANE lists at least one device, else 0. */
+MRV_API int32_t MRV_IsTwain(void);
+/* 1 when the source to use is there: the device named by MRV_SetScannerDevice, or the first
+   device listed when none is named; 0 otherwise. */
+MRV_API int32_t MRV_TwainSelectSource(void);
+/* Acquires one image from that source into a new NewRGBA buffer (alpha 255): 1 when the
+   buffer was filled; 0 (buffer unchanged) when there is no device or the scan fails. */
+MRV_API int32_t MRV_TwainAcquire(void);
+/* Extra export of this engine (in place of the source dialog): the SANE device name to use,
+   such as "test:0"; null or "" for the first device listed. */
+MRV_API void MRV_SetScannerDevice(const char* name);
+
+/* ---- Movie ---------------------------------------------------------------- */
+
+/* Movies are AVI files of one video stream, written by the engine itself: every frame a
+   key frame, 1000 / frameDuration frames a second, the classic index and OpenDML's
+   two-level index (so files past 1 GB stay playable). Headers are kept current after each
+   frame, so a movie that is never closed still plays up to its last complete frame.
+   Opens (creating or replacing) the movie file, closing a movie still open first: 1 on
+   success, 0 when the file cannot be created or frameDuration is not positive. */
+MRV_API int32_t MRV_CreateAVI(const char* path, int32_t frameDuration);
+/* Appends one frame read from a picture file (any format MRV_ReadFromFile reads); the first
+   frame fixes the movie's size and later frames of another size are scaled to it. 0 when no
+   movie is open or the file is not a readable picture; 1 otherwise, also when the frame could
+   not be written (the movie then ignores later frames until it is closed). */
+MRV_API int32_t MRV_WriteAVI(const char* bitmapPath);
+/* Writes the indexes and closes the movie; nothing when none is open. */
+MRV_API void MRV_CloseAVI(void);
+/* Extra export of this engine (no compression dialog exists here): the frame coding of
+   movies created afterwards. codec 0: Motion JPEG at quality 1..100 (clamped; the default,
+   at 90); codec 1: uncompressed 24-bit bitmaps. 1 when set, 0 for an unknown codec. */
+MRV_API int32_t MRV_SetAVICompression(int32_t codec, int32_t quality);
+
+/* ---- Document --------------------------------------------------------------- */
+
+/* PDF documents made from a list of picture files, one page each: the picture at its own
+   pixel size shown at 96 dots per inch inside a border of 20 pixels on every side in light
+   grey (196, 196, 196). JPEG files are embedded as they are; other pictures are stored
+   losslessly. The listed files are DELETED once their page is in a written document (hosts
+   list temporary files); files that cannot be read are left out and left alone.
+   Empties the list of pictures. */
+MRV_API void MRV_I2PDF_Reset(void);
+/* Adds a picture file to the list (read only when the document is made): 1, or 0 for a null
+   or empty path. */
+MRV_API int32_t MRV_I2PDF_AddImage(const char* imagePath);
+/* Makes the document from the list, then empties the list: 1 when written, 0 when no page
+   could be made or the file cannot be written (nothing is then left at pdfPath). */
+MRV_API int32_t MRV_I2PDF_MakePDF(const char* pdfPath);
+/* The same as a slideshow: the viewer opens it full screen and turns a page every four
+   seconds with a one-second "cover" transition. */
+MRV_API int32_t MRV_I2PDF_MakePDFSlideshow(const char* pdfPath);
+
 #ifdef __cplusplus
 }
 #endif
