@@ -27,3 +27,5 @@ bool demoWriteOutputs(DemoContext& ctx);
 bool demoImaging(DemoContext& ctx);
 // Paints dabs with an image brush, then writes the picture in every file format and reads each back.
 bool demoFiles(DemoContext& ctx);
+// Runs the example filter script hue_shift.lua on the current layer; writes filter-hue-shift.png.
+bool demoFilterScript(DemoContext& ctx);
