@@ -15,7 +15,7 @@
 
 #include "compositing/parallel.h"
 #include "compositing_scene.h"
-#include "simd_env.h"
+#include "bench_main.h"
 
 namespace {
 
@@ -75,11 +75,4 @@ BENCHMARK(BM_MergeLayer_Normal)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_MergeLayer_Multiply)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergeRect)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-    mrv::bench::applySimdLevelFromEnv();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return mrv::bench::runBenchmarks(argc, argv); }

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dab_scene.h"
-#include "simd_env.h"
+#include "bench_main.h"
 
 using namespace mrv;
 using namespace mrv::bench;
@@ -36,11 +36,4 @@ BENCHMARK_CAPTURE(BM_Dab, pickup_remix, Kind::PickUp)->Arg(8)->Arg(32)->Arg(64)-
 BENCHMARK_CAPTURE(BM_Dab, rotated, Kind::Rotate)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 BENCHMARK_CAPTURE(BM_Dab, soft_light_42, Kind::SoftLight)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 
-int main(int argc, char** argv) {
-    mrv::bench::applySimdLevelFromEnv();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return mrv::bench::runBenchmarks(argc, argv); }

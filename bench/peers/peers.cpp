@@ -14,6 +14,7 @@
 // Times are medians over the rounds. One-core figures are process CPU time
 // (a loaded machine stretches wall time, not CPU time); two-core figures
 // are wall time. The ratio is our speed over theirs: above 1 we are faster.
+// MORVANE_BENCH_SIMD=plain|avx2|avx512 measures a lower vector level.
 #include <mypaint-fixed-tiled-surface.h>
 #include <mypaint-surface.h>
 #include <omp.h>
@@ -29,6 +30,7 @@
 
 #include "../compositing_scene.h"
 #include "../dab_scene.h"
+#include "../simd_env.h"
 #include "compositing/parallel.h"
 
 namespace {
@@ -210,7 +212,7 @@ void mergeFigures() {
     constexpr int32_t w = 4000, h = 3000;
     std::vector<uint16_t> out(static_cast<size_t>(w) * h * 4);
     const mrv::CoreState& c = mrv::engine().core;
-    std::printf("\n== MRV_MergeRect of 8 layers 4000 x 3000 against memcpy of the 8 layers (wall time)\n");
+    std::printf("\n== MRV_MergeRect of 8 layers 4000 x 3000 against memcpy of the 8 layers\n");
     std::printf("%-34s %10s %10s %7s\n", "case", "ours ms", "memcpy ms", "ratio");
     for (int32_t threads : {1, 2}) {
         mrv::setCompositingThreads(threads);
@@ -221,9 +223,9 @@ void mergeFigures() {
                                          std::memcpy(out.data(), s.pixels, static_cast<size_t>(w) * h * 8);
                                      }
                                  },
-                                 CLOCK_MONOTONIC);
-        std::printf("BM_MergeRect/%d %*s %10.1f %10.1f %7.2f\n", threads, 19, "", p.ours * 1e3, p.theirs * 1e3,
-                    p.theirs / p.ours);
+                                 threads == 1 ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC);
+        std::printf("BM_MergeRect/%d (%s) %*s %10.1f %10.1f %7.2f\n", threads, threads == 1 ? "CPU" : "wall",
+                    threads == 1 ? 12 : 11, "", p.ours * 1e3, p.theirs * 1e3, p.theirs / p.ours);
         std::fflush(stdout);
     }
     mrv::setCompositingThreads(0);
@@ -235,6 +237,7 @@ int main(int argc, char** argv) {
     // libmypaint renders its tiles through OpenMP: one thread for the
     // one-core comparison.
     omp_set_num_threads(1);
+    mrv::bench::applySimdLevelFromEnv();
     if (VIPS_INIT(argv[0])) {
         std::fprintf(stderr, "libvips failed to start\n");
         return 1;

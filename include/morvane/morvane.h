@@ -952,6 +952,32 @@ MRV_API void MRV_BlurMoreBufferRGB24(uint8_t* data, int32_t width, int32_t heigh
    there is nothing to work on, else 1. */
 MRV_API int32_t MRV_IPLPhotoPop(int32_t contrast, double saturation, int32_t flag);
 
+/* ---- Filter scripts ---------------------------------------------------------- */
+
+/* Runs the Lua script file scriptPath over the 32-bit working buffers: the
+   destination buffer starts as a copy of the source, the script reads and writes
+   them through host functions (docs/filter-scripts.md), and when it ends without
+   error the destination is loaded into the current layer under the selection and
+   paper texture. Sliders reach the script as value * 0.001, styles as value + 1,
+   flags (low byte) as booleans. Does nothing when either buffer is absent. On a
+   script that cannot be opened or compiled, raises an error or is stopped, the
+   layer is not written and Lua's error text becomes the last-error text (where a
+   desktop build would show it in a message box; message_box() texts go there too).
+   A run stops by itself after its instruction budget (see below). No result. */
+MRV_API void MRV_LuaFilterRun(const char* scriptPath, int32_t slider1, int32_t slider2, int32_t slider3,
+                              int32_t slider4, int32_t slider5, int32_t slider6, int32_t style1, int32_t style2,
+                              int32_t flag1, int32_t flag2, int32_t flag3, int32_t flag4, int32_t flag5,
+                              int32_t flag6);
+/* Linux extra: asks the filter script now running to stop; callable from any thread
+   while MRV_LuaFilterRun runs on another. The script ends with the error "script
+   stopped: cancelled by the host" (layer not written). A request made while no
+   script runs is forgotten when the next run starts. No result. */
+MRV_API void MRV_LuaFilterCancel(void);
+/* Linux extra: instruction budget of later filter-script runs in millions of Lua VM
+   instructions (0: the default of 100000 million; negative: no budget). A run that
+   exceeds it ends with "script stopped: instruction limit reached". No result. */
+MRV_API void MRV_LuaFilterSetInstructionLimit(int32_t millions);
+
 /* ---- Image files and the NewRGBA buffer ------------------------------------ */
 
 /* The NewRGBA buffer holds one incoming picture (from a file, the clipboard, the screen

@@ -12,6 +12,7 @@
 #include "core/core_state.h"
 #include "exchange/exchange_state.h"
 #include "imaging/imaging_state.h"
+#include "scripting/scripting_state.h"
 #include "selection/selection_state.h"
 #include "undo/undo_state.h"
 
@@ -24,6 +25,7 @@ struct EngineState {
     SelectionState selection;
     UndoState undo;
     ImagingState imaging;
+    ScriptingState scripting;
     ExchangeState exchange;
     ImageBrushState imageBrush;
     StrokeInputState strokeInput;

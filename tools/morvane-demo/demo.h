@@ -23,5 +23,7 @@ bool demoUndoAndSmudge(DemoContext& ctx);
 bool demoWriteOutputs(DemoContext& ctx);
 // Image processing: a wand selection, a flood fill through it and a flip, written as PNG files.
 bool demoImaging(DemoContext& ctx);
+// Runs the example filter script hue_shift.lua on the current layer; writes filter-hue-shift.png.
+bool demoFilterScript(DemoContext& ctx);
 // Paints dabs with an image brush, then writes the picture in every file format and reads each back.
 bool demoFiles(DemoContext& ctx);
