@@ -13,7 +13,7 @@ namespace {
 
 void luaFilter(const EffectCall& c) {
     if (!c.path) return;
-    refresh(workspace());
+    effects::refresh(effects::workspace());
     FilterArguments args{};
     args.scriptPath = c.path;
     for (int k = 0; k < kScriptSliderCount; ++k) args.sliders[k] = c.slider[k];
