@@ -1,9 +1,11 @@
 // The twenty built-in filters on a 4000 x 3000 RGBA32 picture (48 MB), each
 // run as the effects run them: from the source buffer into the destination
 // (so every run includes the copy of the source), beside memcpy of the same
-// 48 MB measured in the same run. Times are wall-clock (passes may use both
-// cores). A canvas of the same size exists so that "Mask Detail" has its
-// MaskPlane; no layer is current, so "Line Art Cleaner" skips its layer load.
+// 48 MB measured in the same run. "Time" is wall-clock, "CPU" the CPU time
+// of the whole process (both threads where a pass splits), which stays
+// comparable when the machine is shared and busy. A canvas of the same size
+// exists so that "Mask Detail" has its MaskPlane; no layer is current, so
+// "Line Art Cleaner" skips its layer load.
 #include <benchmark/benchmark.h>
 #include <morvane/morvane.h>
 
@@ -54,7 +56,7 @@ void BM_Memcpy48MB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBytes);
 }
-BENCHMARK(BM_Memcpy48MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy48MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 struct Run {
     const char* name;
@@ -98,7 +100,8 @@ const bool kRegistered = [] {
     for (const Run& r : kRuns)
         benchmark::RegisterBenchmark(("BM_Filter/" + std::string(r.name)).c_str(), BM_Filter, &r)
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+            ->UseRealTime()
+            ->MeasureProcessCPUTime();
     return true;
 }();
 

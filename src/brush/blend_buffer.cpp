@@ -231,7 +231,7 @@ void blendBufferCopy(int32_t x, int32_t y, const uint16_t* source, int32_t weigh
     }
 }
 
-void blendMixModeColour(int32_t mode, const uint16_t* p, const uint16_t* s, uint32_t* f, uint32_t& fa) {
+void blendMixModeColour(int32_t mode, const uint16_t* p, const uint16_t* s, uint32_t sa, uint32_t* f, uint32_t& fa) {
     fa = p[3];
     if (mode == kModeMultiply) {
         for (int ch = 0; ch < 3; ++ch) f[ch] = (uint32_t{p[ch]} * s[ch]) >> 16;
@@ -270,7 +270,9 @@ void blendMixModeColour(int32_t mode, const uint16_t* p, const uint16_t* s, uint
                 case BankPick::Quantize3: f[ch] = quantize3(p[ch]); break;
             }
         }
-        if (pick == BankPick::Keep) fa = s[3];
+        // The source alpha as the selection weighted it: a protected pixel
+        // must not get its full coverage back through a keep rule.
+        if (pick == BankPick::Keep) fa = sa;
         return;
     }
     if (mode == kModePosterize) {
@@ -312,7 +314,7 @@ void blendBufferMix(int32_t x, int32_t y, const uint16_t* source, int32_t weight
             }
             uint32_t fc[3];
             uint32_t fa;
-            blendMixModeColour(mode, p, s, fc, fa);
+            blendMixModeColour(mode, p, s, sa, fc, fa);
             for (int ch = 0; ch < 3; ++ch) {
                 const uint64_t v = (((fc[ch] * keep) >> 8) + ((s[ch] * l) >> 8)) >> 8;
                 p[ch] = static_cast<uint16_t>(std::min<uint64_t>(kPickupCeiling, v + 1));

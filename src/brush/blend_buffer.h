@@ -58,6 +58,6 @@ const uint16_t* blendSourceTrace();
 // The mix mode colour F (3 channels) and alpha Fa of buffer pixel p mixed
 // over source pixel s under mode, as MRV_DoMixBlendBuffer uses it. Modes 253
 // and 254 draw one number from the engine's random sequence.
-void blendMixModeColour(int32_t mode, const uint16_t* p, const uint16_t* s, uint32_t* f, uint32_t& fa);
+void blendMixModeColour(int32_t mode, const uint16_t* p, const uint16_t* s, uint32_t sa, uint32_t* f, uint32_t& fa);
 
 }  // namespace mrv

@@ -78,16 +78,23 @@ inline int32_t lightenChannel(int32_t c, int32_t sa) {
     return v > 65535 ? 65535 : v;
 }
 
-// Tone rule of the Alpha Smooth Lum modes (single precision, truncated).
+inline int32_t saturateChannel(int32_t v) { return v < 0 ? 0 : (v > 65535 ? 65535 : v); }
+
+// Tone rule of the Alpha Smooth Lum modes (single precision, truncated). The
+// factors can pass 1 (lightening at sa 65535 over pivot 32767, darkening of
+// Lum3/Lum4 below sa 6862), so the toned channel is held to 0..65535 instead
+// of wrapping in the 16-bit store (a near-white pixel would turn black).
 inline void toneColour(SourcePixel& p, int32_t pivot, float lightenDiv, float darkenDiv) {
     const int32_t sa = p.a;
     int32_t* ch[3] = {&p.r, &p.g, &p.b};
     if (sa > pivot) {
         const float k = static_cast<float>(sa - pivot) / lightenDiv;
-        for (int32_t* c : ch) *c = static_cast<int32_t>(static_cast<float>(*c) + static_cast<float>(65535 - *c) * k);
+        for (int32_t* c : ch)
+            *c = saturateChannel(static_cast<int32_t>(static_cast<float>(*c) + static_cast<float>(65535 - *c) * k));
     } else {
         const float k = static_cast<float>(pivot - sa) / darkenDiv;
-        for (int32_t* c : ch) *c = static_cast<int32_t>(static_cast<float>(*c) - static_cast<float>(*c) * k);
+        for (int32_t* c : ch)
+            *c = saturateChannel(static_cast<int32_t>(static_cast<float>(*c) - static_cast<float>(*c) * k));
     }
 }
 

@@ -4,6 +4,7 @@
 // that the export guard reports through LastError.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,9 +20,37 @@ struct EngineFault {};
 
 [[noreturn]] inline void throwFault() { throw EngineFault{}; }
 
+// Allocation-failure injection, for the reliability tests: while armed, the
+// allocation that brings `calls` up to `failAt` is refused (and, when
+// `failAfter` is set, every one after it too), as if the system had no memory
+// left. The test harness routes `new` through the same counter. Disarmed
+// (failAt 0), the check is one predictable branch per allocation.
+struct AllocFaultInjector {
+    std::atomic<uint64_t> failAt{0};
+    std::atomic<uint64_t> calls{0};
+    std::atomic<bool> failAfter{false};
+    std::atomic<uint64_t> refused{0};
+};
+
+inline AllocFaultInjector gAllocFaults;
+
+// True when this allocation is to be refused. Worker threads of a parallel
+// loop may allocate too, hence the atomics.
+inline bool injectAllocFailure() {
+    if (gAllocFaults.failAt.load(std::memory_order_relaxed) == 0) return false;
+    const uint64_t n = gAllocFaults.calls.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint64_t at = gAllocFaults.failAt.load(std::memory_order_relaxed);
+    if (n == at || (gAllocFaults.failAfter.load(std::memory_order_relaxed) && n > at)) {
+        gAllocFaults.refused.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
+    return false;
+}
+
 // Null on failure or on a size that does not fit in size_t.
 inline void* engineAlloc(uint64_t bytes) {
     if (bytes > std::numeric_limits<size_t>::max() / 2) return nullptr;
+    if (injectAllocFailure()) return nullptr;
     return std::malloc(bytes == 0 ? 1 : static_cast<size_t>(bytes));
 }
 
@@ -35,6 +64,7 @@ inline T* allocArray(uint64_t count) {
 template <class T>
 inline T* allocZeroedArray(uint64_t count) {
     if (count > std::numeric_limits<size_t>::max() / 2 / sizeof(T)) return nullptr;
+    if (injectAllocFailure()) return nullptr;
     return static_cast<T*>(std::calloc(count == 0 ? 1 : static_cast<size_t>(count), sizeof(T)));
 }
 

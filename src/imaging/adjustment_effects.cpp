@@ -30,14 +30,6 @@ constexpr double kPercentCentre = 50.0;
 constexpr double kPercentToUnit = 0.01;
 constexpr int32_t kMaskLevelSelected = 255;
 
-// trunc toward zero into 32 bits; values beyond that range (sliders far
-// outside 0..1000) saturate instead of wrapping.
-int32_t truncToInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 uint8_t lowByte(double v) { return static_cast<uint8_t>(static_cast<int64_t>(std::trunc(std::clamp(v, -1e15, 1e15)))); }
 

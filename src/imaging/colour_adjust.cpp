@@ -32,16 +32,24 @@ double wrapHue(double h) {
 
 }  // namespace
 
-void processBufferHSLAdjust(uint8_t* data, int32_t width, int32_t height, int32_t hueShift, int32_t saturation,
-                            int32_t lightness) {
+namespace {
+
+using ToModel = void (*)(int32_t, int32_t, int32_t, double&, double&, double&);
+using FromModel = void (*)(double, double, double, uint8_t&, uint8_t&, uint8_t&);
+
+// The shift shared by HSL and HSV: a colour's hue turns and its saturation
+// moves; a grey (red = green = blue, no hue) keeps hue and saturation 0 so
+// it stays grey; the third coordinate moves for both.
+template <ToModel toModel, FromModel fromModel>
+void shiftBuffer(uint8_t* data, int32_t width, int32_t height, int32_t hueShift, int32_t saturation, int32_t third) {
     if (!usable(data, width, height)) return;
     const float ds = static_cast<float>(saturation * kPercent);
-    const float dl = static_cast<float>(lightness * kPercent);
+    const float dt = static_cast<float>(third * kPercent);
     const size_t count = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < count; ++i) {
         uint8_t* p = data + i * 4;
-        double h, s, l;
-        RgbToHsl(p[0], p[1], p[2], h, s, l);
+        double h, s, t;
+        toModel(p[0], p[1], p[2], h, s, t);
         if (p[0] == p[1] && p[1] == p[2]) {
             h = 0.0;
             s = 0.0;
@@ -49,31 +57,22 @@ void processBufferHSLAdjust(uint8_t* data, int32_t width, int32_t height, int32_
             h = wrapHue(h + hueShift);
             s = clampUnit(s + ds);
         }
-        l = clampUnit(l + dl);
-        HslToRgb(h, s, l, p[0], p[1], p[2]);
+        t = clampUnit(t + dt);
+        fromModel(h, s, t, p[0], p[1], p[2]);
     }
+}
+
+}  // namespace
+
+void processBufferHSLAdjust(uint8_t* data, int32_t width, int32_t height, int32_t hueShift, int32_t saturation,
+                            int32_t lightness) {
+    shiftBuffer<RgbToHsl, HslToRgb>(data, width, height, hueShift, saturation, lightness);
 }
 
 void processBufferHSVAdjust(uint8_t* data, int32_t width, int32_t height, int32_t hueShift, int32_t saturation,
                             int32_t value) {
-    if (!usable(data, width, height)) return;
-    const float ds = static_cast<float>(saturation * kPercent);
-    const float dv = static_cast<float>(value * kPercent);
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t* p = data + i * 4;
-        double h, s, v;
-        RgbToHsv(p[0], p[1], p[2], h, s, v);
-        if (h == -1.0) {
-            h = 0.0;
-            s = 0.0;
-        } else {
-            h = wrapHue(h + hueShift);
-            s = clampUnit(s + ds);
-        }
-        v = clampUnit(v + dv);
-        HsvToRgb(h, s, v, p[0], p[1], p[2]);
-    }
+    // RgbToHsv gives hue -1 exactly for the greys the shared test catches.
+    shiftBuffer<RgbToHsv, HsvToRgb>(data, width, height, hueShift, saturation, value);
 }
 
 void blurMoreBufferRGB24(uint8_t* data, int32_t width, int32_t height, int32_t radiusValue, int32_t strength) {

@@ -29,12 +29,6 @@ constexpr int32_t kScribbleDensity = 100;
 constexpr int32_t kTransformBilinear = 2;
 constexpr double kContrastMaskRadius2 = 4.777777777777778;
 
-int32_t truncInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 double sigmaOf(double p) { return p * 0.4 + 0.6; }
 
@@ -52,6 +46,14 @@ bool saturateSource(const Workspace& w, double percent) {
 void greyNegative() {
     filter("Grayscale", 0);
     filter("Invert", 1);
+}
+
+// Refresh; the photo pop of slider 1, P2 and flag 1; then the grey negative
+// of the popped layer (the start of "Watercolor and Ink" and "Outliner 2").
+void poppedGreyNegative(const EffectCall& c, const Workspace& w) {
+    refresh(w);
+    photoPop(c.S(1), c.P(2), c.F(1));
+    greyNegative();
 }
 
 // Effect 23 (emboss) on the source with slots 3, 4, 5 and 7; Load (source) if it ran.
@@ -103,7 +105,7 @@ void pointillism(const EffectCall& c) {
     refresh(w);
     // The host's seed starts the noise, so the same call paints the same dots.
     seedRandom(static_cast<uint32_t>(c.seed));
-    if (platform::addGaussianNoise(w.source, w.width, w.height, 4, rowBytes(w), truncInt(c.P(4) * 200), 0, c.flag[0],
+    if (platform::addGaussianNoise(w.source, w.width, w.height, 4, rowBytes(w), truncToInt(c.P(4) * 200), 0, c.flag[0],
                                    kColourChannels, nextRandom))
         load(w, w.source);
 }
@@ -112,15 +114,13 @@ void colourPencil2(const EffectCall& c) {
     const Workspace w = workspace();
     refresh(w);
     greyNegative();
-    embossSource(w, truncInt(c.P(1) * 2.55 + 1), 180, 90);
+    embossSource(w, truncToInt(c.P(1) * 2.55 + 1), 180, 90);
     blend(w, w.destination, kModeDodge, kFullOpacity);
 }
 
 void watercolourAndInk(const EffectCall& c) {
     const Workspace w = workspace();
-    refresh(w);
-    photoPop(c.S(1), c.P(2), c.F(1));
-    greyNegative();
+    poppedGreyNegative(c, w);
     if (allocRgb24Pair(w, true)) {
         rgbaToRgb(rgb24Source(), w.width, w.height, w.destination);
         if (platform::scribbleImage(rgb24Source(), w.width, w.height, rgb24Destination(), 0, c.flag[1],
@@ -186,7 +186,7 @@ void radiant(const EffectCall& c) {
     premultiply(w, w.source);
     gaussian(w, w.source, w.destination, sigmaOf(c.P(1)));
     unpremultiply(w, w.destination);
-    blend(w, w.destination, kModeOverlay, truncInt(c.P(2) * 2.5));
+    blend(w, w.destination, kModeOverlay, truncToInt(c.P(2) * 2.5));
 }
 
 void radiant2(const EffectCall& c) {
@@ -194,14 +194,14 @@ void radiant2(const EffectCall& c) {
     refresh(w);
     platform::contrastMaskImage(w.source, w.width, w.height, 4, rowBytes(w), 0, kContrastMaskRadius2, 0);
     filter("Invert", 0);
-    blend(w, w.destination, kModeTexturize, truncInt(c.P(1) * 2.559));
+    blend(w, w.destination, kModeTexturize, truncToInt(c.P(1) * 2.559));
 }
 
 void dropShadow(const EffectCall& c) {
     const Workspace w = workspace();
     const double W = w.width, H = w.height;
-    const int32_t dx = truncInt(2 * W * c.P(1) * 0.01 - W);
-    const int32_t dy = truncInt(2 * H * c.P(2) * 0.01 - H);
+    const int32_t dx = truncToInt(2 * W * c.P(1) * 0.01 - W);
+    const int32_t dy = truncToInt(2 * H * c.P(2) * 0.01 - H);
     refresh(w);
     platform::TransformList t;
     platform::clearAllTransforms(t);
@@ -216,7 +216,7 @@ void dropShadow(const EffectCall& c) {
     std::memcpy(w.destination, w.source, static_cast<size_t>(pixelCount(w)) * 4);
     adjustRGBA32RectByMaskAndTexture(w.destination, 0, 0, w.width, w.height);
     refresh(w);  // the source holds the layer as it was before the shadow
-    blendUnweighted(w, w.destination, kModeNormal, truncInt(c.P(4) * 2.559));
+    blendUnweighted(w, w.destination, kModeNormal, truncToInt(c.P(4) * 2.559));
     // The layer's own content goes back over its shadow, whatever the selection.
     blendUnweighted(w, w.source, kModeNormal, kFullOpacity);
 }
@@ -244,7 +244,7 @@ void emboss3(const EffectCall& c) {
     const Workspace w = workspace();
     refresh(w);
     greyNegative();
-    embossSource(w, truncInt(c.P(1) * 2.559 + 1), truncInt(c.P(2) * 3.6), 45);
+    embossSource(w, truncToInt(c.P(1) * 2.559 + 1), truncToInt(c.P(2) * 3.6), 45);
     blend(w, w.destination, kModeDodge, kFullOpacity);
 }
 
@@ -258,9 +258,7 @@ void outliner1(const EffectCall& c) {
 
 void outliner2(const EffectCall& c) {
     const Workspace w = workspace();
-    refresh(w);
-    photoPop(c.S(1), c.P(2), c.F(1));
-    greyNegative();
+    poppedGreyNegative(c, w);
     filter("Value Blur", 1, kFull, kFull - c.S(3));
     blend(w, w.destination, kModeTexturize, kFullOpacity);
 }

@@ -23,7 +23,8 @@ constexpr size_t kTableSlots = 512;
 constexpr double kSliderToPercent = 0.1;
 
 // Every family of the catalogue, in the order their names are registered.
-constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects};
+constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
+                                                       scriptEffects};
 
 uint64_t hashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a
@@ -88,8 +89,10 @@ EffectCall makeEffectCall(int32_t seed, const int32_t sliders[kEffectSliders], i
     c.red = red;
     c.green = green;
     c.blue = blue;
-    c.packedColour = static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 |
-                     static_cast<uint32_t>(blue) << 16;
+    // Each component counts in its low byte, so a value outside 0..255 cannot
+    // spill into its neighbour's byte.
+    c.packedColour = (static_cast<uint32_t>(red) & 0xFF) | (static_cast<uint32_t>(green) & 0xFF) << 8 |
+                     (static_cast<uint32_t>(blue) & 0xFF) << 16;
     c.path = path;
     return c;
 }

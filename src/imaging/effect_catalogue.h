@@ -25,7 +25,7 @@ struct EffectCall {
     int32_t red;
     int32_t green;
     int32_t blue;
-    uint32_t packedColour;  // red | green << 8 | blue << 16
+    uint32_t packedColour;  // red | green << 8 | blue << 16, low bytes of each
     const char* path;
 
     double P(int k) const { return p[k - 1]; }  // P1..P6 widened to double

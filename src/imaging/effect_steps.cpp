@@ -2,6 +2,7 @@
 #include "imaging/effect_steps.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "compositing/blend_kernel.h"
 #include "compositing/merges.h"
@@ -126,6 +127,13 @@ int32_t photoPop(int32_t contrast, double saturation, bool extraContrast) {
         return 0;
     load(w, w.source);
     return 1;
+}
+
+int32_t truncToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
 }
 
 double saturationFactor(double x) {

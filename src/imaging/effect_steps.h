@@ -89,6 +89,10 @@ bool scriptEffectOnSource(const Workspace& w, int32_t effect, const int32_t* slo
 // working buffers only the sharpening happens.
 int32_t photoPop(int32_t contrast, double saturation, bool extraContrast);
 
+// trunc toward zero into 32 bits; values beyond that range (sliders far
+// outside 0..1000) saturate instead of wrapping, NaN gives 0.
+int32_t truncToInt(double v);
+
 // S(x): saturation factor for a percent x: x > 50 gives (x - 50) * 0.02 * 2 + 1,
 // otherwise x * 0.02 * 3 - 2 (so -2 at 0, 1 at 50, 2 at 100).
 double saturationFactor(double x);

@@ -1,6 +1,6 @@
 // What the built-in filter families share: reads that give zeros outside the
 // image, the kinds of write (integer, colour only, HSL, Lab, fractional), the
-// grey and 3 x 3 box measures, the row splitter, and each family's entry
+// grey measure, the row splitter, and each family's entry
 // points for the dispatcher in builtin_filters.cpp.
 #pragma once
 
@@ -41,11 +41,6 @@ inline void readPixel(const FilterParams& fp, int32_t x, int32_t y, int32_t out[
 }
 
 inline int32_t greyOf(const uint8_t* p) { return (p[0] + p[1] + p[2]) / 3; }
-
-inline int32_t greyAt(const FilterParams& fp, int32_t x, int32_t y) {
-    if (!inside(fp, x, y)) return 0;
-    return greyOf(readBase(fp) + pixelOffset(fp, x, y));
-}
 
 inline uint8_t clampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > kByteMax ? kByteMax : v)); }
 
@@ -118,14 +113,6 @@ inline void writeFractional(const FilterParams& fp, int32_t x, int32_t y, double
     p[1] = static_cast<uint8_t>(static_cast<int32_t>(clampUnit(g) * kByteMax));
     p[2] = static_cast<uint8_t>(static_cast<int32_t>(clampUnit(b) * kByteMax));
     p[3] = static_cast<uint8_t>(static_cast<int32_t>(clampUnit(a) * kByteMax));
-}
-
-// Mean grey of the 3 x 3 neighbourhood, truncated.
-inline int32_t boxGrey(const FilterParams& fp, int32_t x, int32_t y) {
-    int32_t sum = 0;
-    for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) sum += greyAt(fp, x + dx, y + dy);
-    return sum / 9;
 }
 
 // ---- Splitting independent work over the two cores -------------------------

@@ -3,6 +3,7 @@
 // gradient, nested one-pixel rings), so they address pixels by position and
 // go through the bounds-checked reads and writes.
 #include <algorithm>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
@@ -153,23 +154,34 @@ void fader(FilterParams& fp) {
     const double cxStep = x1 != x0 ? (2.0 * s4 - 2.0 * s3) / (x1 - x0) : 0.0;
     const double cyStep = y1 != y0 ? (2.0 * s2 - 2.0 * s1) / (y1 - y0) : 0.0;
     const bool saturation = fp.flag[1], lightness = fp.flag[2], alpha = fp.flag[3];
+    // The row factors are summed step by step, as the walk down the area
+    // would; with them known up front the rows (each touching only its own
+    // pixels) split over the two cores with the same bits.
+    const int32_t rows = y1 - y0 + 1;
+    std::vector<double> rowFactor(static_cast<size_t>(rows));
     double cy = 2.0 * s1;
-    for (int32_t y = y0; y <= y1; ++y, cy += cyStep) {
-        double cx = cxStart;
-        for (int32_t x = x0; x <= x1; ++x, cx += cxStep) {
-            const double c = cx * cy;
-            int32_t px[4];
-            readPixel(fp, x, y, px);
-            if (saturation || lightness) {
-                double h, s, l;
-                RgbToHsl(px[0], px[1], px[2], h, s, l);
-                if (saturation) s *= c;
-                if (lightness) l *= c;
-                writeHsl(fp, x, y, h, s, l);
+    for (int32_t i = 0; i < rows; ++i, cy += cyStep) rowFactor[static_cast<size_t>(i)] = cy;
+    const size_t work = static_cast<size_t>(rows) * static_cast<size_t>(x1 - x0 + 1);
+    splitRange(rows, work, [&](int32_t begin, int32_t end) {
+        for (int32_t i = begin; i < end; ++i) {
+            const int32_t y = y0 + i;
+            const double rowC = rowFactor[static_cast<size_t>(i)];
+            double cx = cxStart;
+            for (int32_t x = x0; x <= x1; ++x, cx += cxStep) {
+                const double c = cx * rowC;
+                int32_t px[4];
+                readPixel(fp, x, y, px);
+                if (saturation || lightness) {
+                    double h, s, l;
+                    RgbToHsl(px[0], px[1], px[2], h, s, l);
+                    if (saturation) s *= c;
+                    if (lightness) l *= c;
+                    writeHsl(fp, x, y, h, s, l);
+                }
+                if (alpha && inside(fp, x, y)) fp.destination[pixelOffset(fp, x, y) + 3] = truncByte(c * px[3]);
             }
-            if (alpha && inside(fp, x, y)) fp.destination[pixelOffset(fp, x, y) + 3] = truncByte(c * px[3]);
         }
-    }
+    });
 }
 
 void borderize(FilterParams& fp) {

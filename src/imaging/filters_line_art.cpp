@@ -44,14 +44,29 @@ void lineArtCleaner(FilterParams& fp) {
     if (fp.source != fp.destination)
         std::memcpy(fp.source, fp.destination, static_cast<size_t>(fp.stride) * static_cast<size_t>(fp.height));
 
-    // A dark pixel in a clearly lighter neighbourhood is a speck: it turns white.
+    // A dark pixel in a clearly lighter neighbourhood is a speck: it turns
+    // white. Reading from the source, which no longer changes, rows are
+    // independent and split; in place each row sees the specks cleared above.
     const double lift = fp.slider[1] * kByteMax;
-    for (int32_t y = 1; y + 1 < fp.height; ++y) {
-        for (int32_t x = 1; x + 1 < fp.width; ++x) {
-            const int32_t g = greyAt(fp, x, y);
-            if (g < level && boxGrey(fp, x, y) - lift > g) writeColour(fp, x, y, kByteMax, kByteMax, kByteMax);
+    const uint8_t* base = readBase(fp);
+    const int64_t stride = fp.stride;
+    const auto rowsFrom = [&](int32_t begin, int32_t end) {
+        for (int32_t y = begin + 1; y < end + 1; ++y) {
+            for (int32_t x = 1; x + 1 < fp.width; ++x) {
+                const uint8_t* c = base + pixelOffset(fp, x, y);
+                const int32_t g = greyOf(c);
+                if (!(g < level)) continue;
+                int32_t sum = 0;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) sum += greyOf(c + dy * stride + dx * 4);
+                if (sum / 9 - lift > g) writeColour(fp, x, y, kByteMax, kByteMax, kByteMax);
+            }
         }
-    }
+    };
+    const int32_t interiorRows = fp.height - 2;
+    if (interiorRows <= 0 || fp.width < 3) return;
+    if (fp.inPlace || fp.source == fp.destination) rowsFrom(0, interiorRows);
+    else splitRange(interiorRows, static_cast<size_t>(fp.width) * static_cast<size_t>(fp.height), rowsFrom);
 }
 
 void clampChannels(FilterParams& fp) {

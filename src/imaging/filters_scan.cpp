@@ -73,6 +73,41 @@ void runPass(uint8_t* img, int32_t stride, const Pass& ps, const Step& step) {
     }
 }
 
+// Along rows each pair's q is the next pair's p, a chain the processor must
+// follow pixel by pixel. Walking kLanes consecutive rows of the pass side by
+// side gives it independent chains to overlap. The result is the plain
+// order's: a row writes only itself and reads its own pixels and, for the
+// diagonal, the row after it at a column that row reaches only later in the
+// same step (it is one lane further and starts no earlier).
+constexpr int kLanes = 4;
+
+template <class Step>
+void runRowPassInterleaved(uint8_t* img, int32_t stride, const Pass& ps, const Step& step) {
+    const int32_t rows = ps.y0 < ps.y1 ? ps.y1 - ps.y0 : ps.y0 - ps.y1;
+    const int64_t dxBytes = int64_t{ps.dx} * 4;
+    int32_t done = 0;
+    for (; done + kLanes <= rows; done += kLanes) {
+        uint8_t* p[kLanes];
+        uint8_t* d[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            const int32_t y = ps.y0 + (done + l) * ps.dy;
+            uint8_t* row = img + static_cast<int64_t>(y) * stride;
+            p[l] = row + static_cast<int64_t>(ps.x0) * 4;
+            d[l] = row + static_cast<int64_t>(ps.dy) * stride + static_cast<int64_t>(ps.x0) * 4 + dxBytes;
+        }
+        for (int32_t x = ps.x0; x != ps.x1; x += ps.dx) {
+            for (int l = 0; l < kLanes; ++l) {
+                step(p[l], p[l] + dxBytes, d[l]);
+                p[l] += dxBytes;
+                d[l] += dxBytes;
+            }
+        }
+    }
+    Pass rest = ps;
+    rest.y0 = ps.y0 + done * ps.dy;
+    runPass<false>(img, stride, rest, step);
+}
+
 // Number of steps from a to b (excluded) in steps of +-1.
 inline int32_t span(int32_t a, int32_t b) { return a < b ? b - a : a - b; }
 
@@ -91,7 +126,7 @@ void runScanPasses(FilterParams& fp, const Step& step, bool independent) {
     for (int kind = 0; kind < 2; ++kind) {
         for (const Pass& pass : ps) {
             if (!independent) {
-                if (kind == 0) runPass<false>(img, stride, pass, step);
+                if (kind == 0) runRowPassInterleaved(img, stride, pass, step);
                 else runPass<true>(img, stride, pass, step);
                 continue;
             }
@@ -101,7 +136,7 @@ void runScanPasses(FilterParams& fp, const Step& step, bool independent) {
                     Pass part = pass;
                     part.y0 = pass.y0 + begin * pass.dy;
                     part.y1 = pass.y0 + end * pass.dy;
-                    runPass<false>(img, stride, part, step);
+                    runRowPassInterleaved(img, stride, part, step);
                 });
             } else {
                 splitRange(span(pass.x0, pass.x1), pixels, [&](int32_t begin, int32_t end) {

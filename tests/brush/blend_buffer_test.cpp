@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "brush/blend_buffer.h"
@@ -238,6 +239,37 @@ TEST_F(BlendBuffer, MixRulesAndModes) {
         MRV_MixBlendBufferSurface(4, 4, k.weight);
         expectPx(bufPx(1, 2), k.want, k.what);
     }
+}
+
+TEST_F(BlendBuffer, KeepModesTakeTheSelectionWeightedSourceAlpha) {
+    // Half-open selection: k = (32768 * 65535) >> 16 = 32767, so the source
+    // alpha 65535 becomes Sa = trunc(65535 * 32767 / 65535) = 32767. Keep sets
+    // F = S and Fa = Sa, so at weight 128 (L = 32768) alpha is
+    // ((32767 * 32768) >> 8 + (32767 * 32768) >> 8) >> 8 = 32767, colour
+    // ((S * 32768) >> 8) * 2 >> 8 = S, +1. The raw alpha would give 49151.
+    struct Case {
+        int32_t mode;
+        Px buffer;  // its lightness L' picks the keep rule of the mode
+    };
+    const Px dark{10000, 20000, 30000, 40000};    // L' = 20000
+    const Px light{60000, 60000, 60000, 40000};  // L' = 60000
+    const Case cases[] = {{256, dark}, {257, light}, {258, dark}, {258, light}, {259, dark}, {260, dark}};
+    fillLayer(2, {30000, 40000, 50000, 65535});
+    engine().selection.maskEnabled = 1;
+    std::fill(engine().selection.maskPlane, engine().selection.maskPlane + kSide * kSide, uint16_t{0x8000});
+    for (const Case& k : cases) {
+        engine().brush.mixMode = k.mode;
+        setBuf(1, 2, k.buffer);
+        MRV_MixBlendBufferSurface(4, 4, 128);
+        expectPx(bufPx(1, 2), {30001, 40001, 50001, 32767}, std::to_string(k.mode).c_str());
+    }
+    // A protected pixel (weight 0) leaves the source transparent: the buffer
+    // alpha only fades, ((65536 - 32768) * 40000) >> 16 = 20000.
+    engine().selection.maskPlane[3 * kSide + 4] = 0;  // canvas (4, 3) -> buffer (1, 2)
+    engine().brush.mixMode = 256;
+    setBuf(1, 2, dark);
+    MRV_MixBlendBufferSurface(4, 4, 128);
+    expectPx(bufPx(1, 2), {10000, 20000, 30000, 20000}, "protected");
 }
 
 TEST_F(BlendBuffer, MixPosterizeUsesTheShiftOfTheMixAmount) {

@@ -225,6 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{35, 0, {10000, 20000, 30001, 9000}, kTransparent, {712, 1425, 2138, 51775}},
         AlphaCase{36, 0, {10000, 20000, 30001, 9000}, kTransparent, {2746, 5493, 8240, 51775}},
         AlphaCase{36, 0, {10000, 20000, 30001, 9215}, kTransparent, {2812, 5624, 8437, kAlo}},
+        // The tone factors pass 1 at the ends of the alpha range; the toned
+        // colour saturates instead of wrapping. Lightening at sa 65535 by
+        // 32768 / 32767: 0 + 65535 * k = 65537 and 30000 + 35535 * k = 65536.08
+        // are held to 65535; Lum3's 28673 / 28672 likewise.
+        AlphaCase{32, 0, {0, 1000, 30000, 65535}, kTransparent, {65535, 65535, 65535, kAlo}},
+        AlphaCase{34, 0, {0, 1000, 30000, 65535}, kTransparent, {65535, 65535, 65535, kAlo}},
+        AlphaCase{36, 0, {0, 1000, 65535, 65535}, kTransparent, {65535, 65535, 65535, kAlo}},
+        // sa 65534 gives k = 1 exactly: 65535 without saturating.
+        AlphaCase{32, 0, {0, 1000, 30000, 65534}, kTransparent, {65535, 65535, 65535, kAlo}},
+        // Lum3/Lum4 darken by (36862 - 5000) / 30000 = 1.062: 10000 - 10620.7
+        // would be -620, held to 0 (the cut then drops sa 5000 to 0).
+        AlphaCase{34, 0, {10000, 20000, 30001, 5000}, kTransparent, {0, 0, 0, 0}},
+        AlphaCase{35, 0, {10000, 20000, 30001, 0}, kTransparent, {0, 0, 0, 0}},
         AlphaCase{38, 0, {10000, 20000, 30001, 40000}, kOpaqueDst, kOpaqueDst},
         AlphaCase{38, 0, {10000, 20000, 30001, 30000}, kTransparent, {10000, 20000, 30001, 30000}},
         AlphaCase{39, 0, {10000, 20000, 30001, 65535}, kOpaqueDst, kOpaqueDst},

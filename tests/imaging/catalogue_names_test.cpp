@@ -20,6 +20,7 @@ struct NameCase {
     int32_t style1;
     std::vector<int32_t> flags;    // 1..6; missing ones are 0
     bool writesMask;
+    const char* path = nullptr;
 };
 
 const NameCase kCases[] = {
@@ -64,6 +65,7 @@ const NameCase kCases[] = {
     {"Levels", {100, 900, 100, 900}, 0, {1, 1, 1}, false},
     {"Adjust Color Balance", {700, 400, 300, 550}, 0, {0, 1}, false},
     {"Mask Generate HSL", {100, 300, 600, 300, 500, 300}, 0, {1}, true},
+    {"Lua Filter", {}, 0, {}, false, MORVANE_TEST_DATA "/filters/invert.lua"},
 };
 
 }  // namespace
@@ -90,6 +92,7 @@ TEST(CatalogueNames, EachChangesTheLayerOrTheSelection) {
         for (size_t k = 0; k < c.flags.size(); ++k) a.f[k] = c.flags[k];
         a.style1 = c.style1;
         a.r = 40, a.g = 80, a.b = 120;
+        a.path = c.path;
         ASSERT_EQ(run(c.name, a), 1);
         MRV_GetMaskData16(maskAfter.data());
         if (c.writesMask)
@@ -106,5 +109,23 @@ TEST(CatalogueNames, EveryRegisteredNameHasACase) {
         bool found = false;
         for (const NameCase& c : kCases) found |= name == c.name;
         EXPECT_TRUE(found) << name;
+    }
+}
+
+TEST(CatalogueNames, LuaFilterRunsTheScriptOnTheLayerAndNeedsAPath) {
+    const int w = 6, h = 4;
+    const Picture pic = makePicture(w, h);
+    makeCanvas(w, h, pic);
+    const Picture before = layer(w, h);
+    Args a;
+    ASSERT_EQ(run("Lua Filter", a), 1);  // no path: nothing happens
+    EXPECT_EQ(layer(w, h), before);
+    a.path = MORVANE_TEST_DATA "/filters/invert.lua";
+    ASSERT_EQ(run("Lua Filter", a), 1);
+    const Picture after = layer(w, h);
+    for (int i = 0; i < w * h; ++i) {
+        if (before[i * 4 + 3] == 0) continue;  // a transparent pixel loads as nothing
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(after[i * 4 + k], 255 - before[i * 4 + k]) << i << "," << k;
+        EXPECT_EQ(after[i * 4 + 3], before[i * 4 + 3]);
     }
 }

@@ -122,7 +122,8 @@ TEST(CompositeEffects, MatchTheirStepsRunByHand) {
                                       mrv::nextRandom)) load(src()); }},
         {"Color Pencil 2", sliders({800}), [](const Args& a) {
              refresh(); f("Grayscale", 0); f("Invert", 1);
-             if (emboss(static_cast<int>(P(a.s[0]) * 2.55 + 1), 180, 90)) load(src()); blend(dst(), 11, 255); }},
+             if (emboss(static_cast<int>(P(a.s[0]) * 2.55 + 1), 180, 90)) { load(src()); }
+             blend(dst(), 11, 255); }},
         {"Watercolor and Ink", sliders({300, 600, 400}, 0, {1, 1}), [](const Args& a) {
              refresh(); photoPop(a.s[0], P(a.s[1]), true); f("Grayscale", 0); f("Invert", 1);
              MRV_IPLAllocSrcBuffer24(); MRV_IPLAllocDstBuffer24();
@@ -204,7 +205,10 @@ TEST(CompositeEffects, CharcoalAtZeroIsGreyDodgedByItsNegative) {
     refresh(); f("Grayscale", 0); load(dst()); refresh(); f("Invert", 0); blend(dst(), 11, 255);
     EXPECT_EQ(viaEntry, layer(W, H));
     for (int i = 0; i < W * H; ++i)
-        if (pic[i * 4 + 3] == 255) EXPECT_TRUE(viaEntry[i * 4] == viaEntry[i * 4 + 1] && viaEntry[i * 4 + 1] == viaEntry[i * 4 + 2]) << i;
+        if (pic[i * 4 + 3] == 255) {
+            EXPECT_EQ(viaEntry[i * 4], viaEntry[i * 4 + 1]) << i;
+            EXPECT_EQ(viaEntry[i * 4 + 1], viaEntry[i * 4 + 2]) << i;
+        }
 }
 
 TEST(CompositeEffects, CentredDropShadowFallsDirectlyUnderTheContent) {

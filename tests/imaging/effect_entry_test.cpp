@@ -29,6 +29,8 @@ TEST(EffectEntry, SlidersBecomeSinglePrecisionPercentsAndTheColourPacksRedLow) {
     EXPECT_FALSE(c.F(1));  // only the low byte counts
     EXPECT_TRUE(c.F(3));
     EXPECT_EQ(c.packedColour, 0x030201u);
+    const mrv::EffectCall odd = mrv::makeEffectCall(5, sliders, 3, 4, flags, 0x1FF, -1, 256, "p");
+    EXPECT_EQ(odd.packedColour, 0x00FFFFu);  // 0xFF, 0xFF, 0x00: each value's low byte in its place
 }
 
 TEST(EffectEntry, SaturationFactorFollowsItsTwoLines) {

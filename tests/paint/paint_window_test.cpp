@@ -122,6 +122,28 @@ public:
         MRV_SetLayer(slot);
     }
 
+    // Swaps the current layer with the one below and starts the history
+    // again (records name layers by slot).
+    void moveLayerDown(int32_t from, int32_t to) {
+        line("layer-move down");
+        MRV_SwapLayers(from, to);
+        MRV_ClearUndo();
+        MRV_SetLayer(to);
+    }
+
+    void layerOpacity(int32_t slot, int32_t opacity, const char* mode) {
+        line("layer-opacity " + std::to_string(slot) + " " + std::to_string(opacity));
+        MRV_SetLayerOptions(slot, 1, 0, opacity, mode);
+    }
+
+    // Deletes a layer; the top remaining one becomes current.
+    void deleteLayer(int32_t slot, int32_t next) {
+        line("layer-delete " + std::to_string(slot));
+        MRV_DeleteLayer(slot);
+        MRV_ClearUndo();
+        MRV_SetLayer(next);
+    }
+
     void undo() {
         line("undo");
         MRV_Undo();
@@ -131,15 +153,22 @@ public:
         MRV_Redo();
     }
 
-    // A rectangle selection: inside open (0xFFFF), outside protected (0).
-    void selectRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    // A shape or the wand replaces the selection: all protected, then the
+    // engine's tool opens the shape at protection level 0.
+    void selectShape(const char* verb, int32_t a, int32_t b, int32_t c, int32_t d) {
         char l[96];
-        std::snprintf(l, sizeof l, "select-rect %d %d %d %d", x0, y0, x1, y1);
+        std::snprintf(l, sizeof l, "%s %d %d %d %d", verb, a, b, c, d);
         line(l);
-        std::vector<uint16_t> m(static_cast<size_t>(width_) * height_, 0);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x) m[static_cast<size_t>(y) * width_ + x] = 0xFFFF;
-        MRV_SetMaskData16(m.data());
+        MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);
+        if (std::string(verb) == "select-rect") MRV_IPLMaskRectangle(a, b, c, d, 0);
+        if (std::string(verb) == "select-ellipse") MRV_IPLMaskEllipse(a, b, c, d, 0);
+        MRV_SaveUndoBuffer(0, 1);
+    }
+
+    void selectWand(int32_t x, int32_t y, int32_t tolerance) {
+        line("select-wand " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(tolerance));
+        MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);
+        MRV_IPLMaskWand(x, y, tolerance, 0, "Connected");
         MRV_SaveUndoBuffer(0, 1);
     }
 
@@ -166,6 +195,31 @@ public:
         MRV_Render(bgr.data(), width_ * 3, 0, 0, width_, height_);
         for (size_t i = 0; i < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
         return bgr;
+    }
+
+    // An effect of the catalogue on the current layer, made here first: the
+    // program lists only effects that change a picture, so the step goes
+    // into the session only when this one changed the layer. Returns whether
+    // it did.
+    bool effect(const char* name, int r, int g, int b) {
+#ifdef MORVANE_PAINT_TEST_EFFECTS
+        const int32_t n = MRV_GetLayerNum();
+        std::vector<uint16_t> before(static_cast<size_t>(width_) * height_ * 4), after(before.size());
+        MRV_GetRGBA64Layer(before.data(), width_ * 8, n);
+        MRV_IPLAllocSrcBuffer32();
+        MRV_IPLAllocDstBuffer32();
+        MRV_IPLImageProcess(0, name, 1234, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, r, g, b, "");
+        MRV_IPLFreeDstBuffer32();
+        MRV_IPLFreeSrcBuffer32();
+        MRV_GetRGBA64Layer(after.data(), width_ * 8, n);
+        if (after == before) return false;
+        line(std::string("effect \"") + name + "\" 500 500 500 500 500 500");
+        MRV_SaveUndoBuffer(1, 0);
+        return true;
+#else
+        (void)name, (void)r, (void)g, (void)b;
+        return false;
+#endif
     }
 
     int32_t width() const { return width_; }
@@ -238,9 +292,26 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     s.undo();  // takes the green stroke away ...
     s.undo();  // ... and the blue one
     s.redo();  // the blue one comes back
-    s.selectRect(100, 20, 220, 220);
+    // A Screen layer painted and moved below the Multiply one; the Multiply
+    // layer fainter; a layer added and deleted again.
+    s.addLayer(4, "Screen", 60);
+    s.stroke("soft", 50, 100, 250, 240, 120, sweep(60, 170, 260, 170, 20, 20, false));
+    s.moveLayerDown(4, 3);
+    s.layerOpacity(4, 40, "Multiply");
+    s.addLayer(5, "Normal", 100);
+    s.deleteLayer(5, 4);
+    s.selectShape("select-rect", 100, 20, 220, 220);
     s.stroke("hard", 24, 100, 250, 200, 0, sweep(10, 110, 310, 115, 30, 0, false));  // only inside the selection
+    // The wand on layer 3 from an empty corner: the transparent region
+    // around the strokes; a purple stroke across stays off them.
+    s.selectWand(2, 2, 0);
+    s.stroke("hard", 10, 100, 150, 0, 150, sweep(20, 25, 300, 230, 40, 0, false));
     s.selectAll();
+    // The last brush was purple (150, 0, 150): the colour the effect gets.
+    // The first of these the engine runs.
+    bool effectApplied = false;
+    for (const char* name : {"Negative", "Emboss3", "Charcoal", "Vignette"})
+        if (!effectApplied) effectApplied = s.effect(name, 150, 0, 150);
     const std::string saved = r.dir.file("saved.png");
     s.line("save \"" + saved + "\"");
     const std::vector<uint8_t> picture = s.flattened();
@@ -248,18 +319,7 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     // selection (the overlay shows), for the screenshot.
     s.line("layer-visible 1 0");
     MRV_SetLayerOptions(1, 0, 0, 100, "Normal");
-    s.line("select-ellipse 40 30 280 210");
-    {
-        std::vector<uint16_t> m(static_cast<size_t>(s.width()) * s.height(), 0);
-        for (int32_t y = 30; y <= 210; ++y) {
-            const double dy = (y + 0.5 - 120.5) / 90.5;
-            for (int32_t x = 40; x <= 280; ++x) {
-                const double dx = (x + 0.5 - 160.5) / 120.5;
-                if (dx * dx + dy * dy <= 1.0) m[static_cast<size_t>(y) * s.width() + x] = 0xFFFF;
-            }
-        }
-        MRV_SetMaskData16(m.data());
-    }
+    s.selectShape("select-ellipse", 40, 30, 280, 210);
     const std::vector<uint8_t> view = s.view();
     s.line("mark \"" + r.dir.file("ready") + "\"");
     s.line("wait-file \"" + r.dir.file("go") + "\"");
@@ -284,11 +344,20 @@ TEST(PaintWindow, ReplayedSessionSavesTheHeadlessPictureAndShowsTheEngineView) {
     std::string first;
     EXPECT_EQ(differences(file, picture, &first), 0u) << "saved picture differs from the headless one, " << first;
 
-    // The strokes are really there: the undone green stroke is not, the
-    // yellow one stopped at the selection's edge.
-    auto at = [&](const std::vector<uint8_t>& p, int x, int y, int c) { return p[(static_cast<size_t>(y) * 320 + x) * 4 + c]; };
-    EXPECT_LT(at(picture, 160, 112, 2), 100) << "no yellow inside the selection";
-    EXPECT_EQ(at(picture, 40, 112, 2), 255) << "yellow outside the selection";
+    if (!effectApplied) std::printf("(the engine runs none of the effects tried: the session ran without one)\n");
+    if (!effectApplied) {  // the colours below are those without the effect
+        // The strokes are really there: the undone green stroke is not, the
+        // yellow one stopped at the selection's edge.
+        auto at = [&](const std::vector<uint8_t>& p, int x, int y, int c) { return p[(static_cast<size_t>(y) * 320 + x) * 4 + c]; };
+        // (They are on the Multiply layer at 40 %: white x (1 - 0.4) = 153
+        // where a channel of the stroke is 0.)
+        EXPECT_LT(at(picture, 160, 112, 2), 180) << "no yellow inside the selection";
+        EXPECT_EQ(at(picture, 40, 112, 2), 255) << "yellow outside the selection";
+        // The purple diagonal painted the empty part of that layer but not
+        // across the yellow band the wand left out.
+        EXPECT_LT(at(picture, 48, 45, 1), 180) << "no purple where the wand selected";
+        EXPECT_GT(at(picture, 139, 112, 1), 200) << "purple over the yellow the wand left out";
+    }
 
     std::vector<uint8_t> screen;
     ASSERT_TRUE(readPixels(shot, "rgb", &w, &h, &screen));
@@ -319,7 +388,9 @@ TEST(PaintWindow, MouseDragPaintsTheCurrentLayerThereAndNowhereElse) {
     e += "mark \"" + r.dir.file("ready") + "\"\nwait-file \"" + r.dir.file("go") + "\"\n";
     for (int n = 1; n <= 3; ++n)
         e += "save-layer " + std::to_string(n) + " \"" + r.dir.file("layer" + std::to_string(n) + ".png") + "\"\n";
-    e += "mark \"" + r.dir.file("done") + "\"\nquit\n";
+    e += "mark \"" + r.dir.file("done") + "\"\n";
+    // The picture has unsaved changes: closing asks first.
+    e += "close\nmark \"" + r.dir.file("closing") + "\"\nwait-file \"" + r.dir.file("go2") + "\"\nquit\n";
     r.start(e, r.dir.file("ready"), {"--record", r.dir.file("recorded.events")});
     ASSERT_EQ(r.place.layer, 3);
 
@@ -333,7 +404,14 @@ TEST(PaintWindow, MouseDragPaintsTheCurrentLayerThereAndNowhereElse) {
     cmd += " mouseup 1";
     ASSERT_EQ(run(cmd), 0);
     writeText(r.dir.file("go"), "");
-    ASSERT_TRUE(waitForFile(r.dir.file("done"), 60)) << readText(r.dir.file("log.txt"));
+    ASSERT_TRUE(waitForFile(r.dir.file("closing"), 60)) << readText(r.dir.file("log.txt"));
+    std::string question;
+    run("DISPLAY=" + r.x.display() + " xdotool search --onlyvisible --name 'Unsaved changes'", &question);
+    EXPECT_FALSE(question.empty()) << "closing with changes did not ask";
+    int32_t wx, wy;
+    std::string id;
+    EXPECT_TRUE(windowOrigin(r.x.display(), &wx, &wy, &id)) << "the window closed without asking";
+    writeText(r.dir.file("go2"), "");
     EXPECT_EQ(r.app.wait(30), 0) << readText(r.dir.file("log.txt"));
 
     int32_t w, h;
@@ -395,8 +473,8 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     s.line("save \"/proc/morvane-paint-test.png\"");
     s.line("save \"" + r.dir.file("no-such-folder/picture.png") + "\"");
     s.line("save \"" + r.dir.file("picture.unknown-format") + "\"");
-    // The engine runs effects now; a name it does not know runs nothing and
-    // must not disturb the rest of the session.
+    // A name the catalogue does not run is refused with a message and does
+    // not disturb the rest of the session.
     s.line("effect \"No Such Effect\" 500 500 500 500 500 500");
     s.line("layer-mode 2 \"No Such Mode\"");
     s.line("layer-mode 2 \"Normal\"");
@@ -431,7 +509,8 @@ TEST(PaintWindow, BadInputIsReportedAndThePictureSurvives) {
     EXPECT_EQ(r.app.wait(30), 2) << readText(r.dir.file("log.txt"));
     const std::string log = readText(r.dir.file("log.txt"));
     for (const char* expected : {"missing.png cannot be read", "garbage.png", "/proc", "No Such Mode",
-                                 "no-such-folder does not exist", "unknown-format", "no layer 77",
+                                 "no-such-folder does not exist", "unknown-format",
+                                 "\"No Such Effect\" is not one this engine runs", "no layer 77",
                                  "unknown event \"frobnicate\""}) {
         EXPECT_NE(log.find(expected), std::string::npos) << "no message about " << expected << " in:\n" << log;
     }

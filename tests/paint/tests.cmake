@@ -8,3 +8,10 @@ if(TARGET morvane-paint)
 endif()
 # The event reader has no engine or GTK in it; the tests read files with it.
 target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/morvane-paint/events.cpp)
+# Once the engine's header declares the effect catalogue, the replayed
+# session applies an effect too.
+file(READ ${PROJECT_SOURCE_DIR}/include/morvane/morvane.h paint_header)
+string(FIND "${paint_header}" "MRV_IPLImageProcess(" paint_has_effects)
+if(NOT paint_has_effects EQUAL -1)
+  target_compile_definitions(test_${name} PRIVATE MORVANE_PAINT_TEST_EFFECTS)
+endif()

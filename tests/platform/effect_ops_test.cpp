@@ -272,3 +272,25 @@ TEST(PlatformEmboss, FlatAreasTakeTheLightsElevation) {
     ASSERT_TRUE(applyEffect(23, slots, 5, step.data(), 8, 4));
     EXPECT_NE(step[(8 + 3) * 4], step[(8 + 0) * 4]);
 }
+
+TEST(PlatformBlur, WideGaussianKeepsItsSpreadAndMass) {
+    // A wide blur (sigma 6, the three-box path) of a bright square: the mass is
+    // kept (edges repeated, the square far from them), the profile is
+    // symmetric, and its spread matches sigma: the variance of a blurred
+    // impulse along one axis is sigma^2.
+    const int n = 81, c = 40;
+    std::vector<uint8_t> img(n * n, 0), out(n * n);
+    for (int y = c - 2; y <= c + 2; ++y)
+        for (int x = c - 2; x <= c + 2; ++x) img[y * n + x] = 250;
+    ASSERT_TRUE(gaussianBlurImage(img.data(), n, n, 1, n, out.data(), n, 6.0, kAllChannels));
+    double mass = 0, var = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            mass += out[y * n + x];
+            var += out[y * n + x] * double(x - c) * (x - c);
+        }
+    EXPECT_NEAR(mass, 25 * 250.0, 25 * 250.0 * 0.03);
+    // The square itself has variance (4 + 1 + 0 + 1 + 4) / 5 = 2 along x.
+    EXPECT_NEAR(var / mass, 36.0 + 2.0, 3.0);
+    EXPECT_EQ(out[c * n + c - 7], out[c * n + c + 7]);
+}

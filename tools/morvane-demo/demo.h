@@ -19,11 +19,13 @@ bool demoBuildLayers(DemoContext& ctx);
 bool demoPaintStrokes(DemoContext& ctx);
 // Records undo steps, undoes and redoes some, paints a smudge stroke.
 bool demoUndoAndSmudge(DemoContext& ctx);
+// Runs catalogue effects on bands of the current layer, draws shapes and text; writes effects-layer.png.
+bool demoApplyEffects(DemoContext& ctx);
 // Writes the flattened picture and a rendered view as PNG files; prints their paths.
 bool demoWriteOutputs(DemoContext& ctx);
 // Image processing: a wand selection, a flood fill through it and a flip, written as PNG files.
 bool demoImaging(DemoContext& ctx);
-// Runs the example filter script hue_shift.lua on the current layer; writes filter-hue-shift.png.
-bool demoFilterScript(DemoContext& ctx);
 // Paints dabs with an image brush, then writes the picture in every file format and reads each back.
 bool demoFiles(DemoContext& ctx);
+// Runs the example filter script hue_shift.lua on the current layer; writes filter-hue-shift.png.
+bool demoFilterScript(DemoContext& ctx);

@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
     MRV_SetLayer(2);
     std::printf("%d layers, current layer %d\n", MRV_GetLayerCount(), MRV_GetLayerNum());
 
-    const bool ok = demoBuildLayers(ctx) && demoPaintStrokes(ctx) && demoUndoAndSmudge(ctx) && demoWriteOutputs(ctx) &&
-                    demoImaging(ctx) && demoFilterScript(ctx) && demoFiles(ctx);
+    const bool ok = demoBuildLayers(ctx) && demoPaintStrokes(ctx) && demoUndoAndSmudge(ctx) && demoApplyEffects(ctx) &&
+                    demoWriteOutputs(ctx) && demoImaging(ctx) && demoFiles(ctx) && demoFilterScript(ctx);
     if (!ok) {
         std::fprintf(stderr, "demo failed: %s\n", MRV_GetLastError());
         MRV_DeleteImage();

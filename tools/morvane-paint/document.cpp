@@ -18,8 +18,6 @@ namespace {
 constexpr int32_t kBackgroundSlot = 1;
 constexpr int32_t kFirstPaintSlot = 2;
 constexpr int32_t kTopSlot = 63;
-constexpr uint16_t kSelected = 0xFFFF;
-constexpr uint16_t kProtected = 0;
 constexpr int32_t kPageDpi = 72;
 
 // Softness of the round shape's rim (0..255 of the radius) per brush kind.
@@ -118,8 +116,6 @@ bool checkWritable(const std::string& path, std::string* error) {
     }
     return true;
 }
-
-void fillWeights(std::vector<uint16_t>& w, uint16_t value) { std::fill(w.begin(), w.end(), value); }
 
 }  // namespace
 
@@ -577,57 +573,34 @@ Rect Document::redo() {
 
 // ---- Selection ----------------------------------------------------------------
 
-void Document::replaceMask(const std::vector<uint16_t>& weights) {
-    MRV_SetMaskData16(weights.data());
-    hasSelection_ = true;
-}
-
 void Document::recordMask(const std::string& step) { record(step, false, true); }
 
+// A shape replaces the selection: everything is protected first, then the
+// engine's shape tool opens the shape (protection level 0).
 Rect Document::selectRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!valid()) return Rect{};
-    if (x1 < x0) std::swap(x0, x1);
-    if (y1 < y0) std::swap(y0, y1);
-    std::vector<uint16_t> w(static_cast<size_t>(width_) * height_);
-    fillWeights(w, kProtected);
-    const Rect r = Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1}.clippedTo(width_, height_);
-    for (int32_t y = r.y; y < r.y + r.h; ++y)
-        std::fill_n(w.begin() + static_cast<size_t>(y) * width_ + r.x, r.w, kSelected);
-    replaceMask(w);
+    MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);  // white protects every pixel
+    MRV_IPLMaskRectangle(x0, y0, x1, y1, 0);
+    hasSelection_ = true;
     recordMask("Select rectangle");
     return whole();
 }
 
 Rect Document::selectEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (!valid()) return Rect{};
-    if (x1 < x0) std::swap(x0, x1);
-    if (y1 < y0) std::swap(y0, y1);
-    std::vector<uint16_t> w(static_cast<size_t>(width_) * height_);
-    fillWeights(w, kProtected);
-    // The ellipse inscribed in the box, tested at pixel centres.
-    const double cx = (x0 + x1 + 1) / 2.0, cy = (y0 + y1 + 1) / 2.0;
-    const double rx = (x1 - x0 + 1) / 2.0, ry = (y1 - y0 + 1) / 2.0;
-    const Rect box = Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1}.clippedTo(width_, height_);
-    for (int32_t y = box.y; y < box.y + box.h; ++y) {
-        const double dy = (y + 0.5 - cy) / ry;
-        for (int32_t x = box.x; x < box.x + box.w; ++x) {
-            const double dx = (x + 0.5 - cx) / rx;
-            if (dx * dx + dy * dy <= 1.0) w[static_cast<size_t>(y) * width_ + x] = kSelected;
-        }
-    }
-    replaceMask(w);
+    MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);
+    MRV_IPLMaskEllipse(x0, y0, x1, y1, 0);
+    hasSelection_ = true;
     recordMask("Select ellipse");
     return whole();
 }
 
-bool Document::canUseWand() const { return optionalExports().maskWand != nullptr; }
-
+// The connected region of similar colour around the seed on the current
+// layer becomes the selection.
 Rect Document::selectWand(int32_t x, int32_t y, int32_t tolerance) {
-    if (!valid() || !canUseWand()) return Rect{};
-    // The wand adds the region it finds; start from everything protected
-    // so the region alone is selected. Level 0 opens the pixels it selects.
+    if (!valid()) return Rect{};
     MRV_ClearMask(0xFFFF, 0xFFFF, 0xFFFF);
-    optionalExports().maskWand(x, y, std::clamp(tolerance, 0, 50000), 0, "Connected");
+    MRV_IPLMaskWand(x, y, std::clamp(tolerance, 0, 50000), 0, "Connected");
     hasSelection_ = true;
     recordMask("Magic wand");
     return whole();
@@ -651,16 +624,12 @@ Rect Document::clearSelection() {
 
 // ---- Effects ------------------------------------------------------------------
 
-std::vector<std::string> Document::effectNames() {
-    // The catalogue offers no list of what it runs; until it does, no name
-    // is shown, because a listed name must do something.
-    return {};
-}
-
 bool Document::applyEffect(const std::string& name, const std::array<int32_t, 6>& sliders, std::string* error) {
     const OptionalExports& x = optionalExports();
-    if (!valid() || !x.canRunEffects()) {
-        *error = "This engine has no effects.";
+    const std::vector<std::string>& names = effectNames();
+    if (!valid() || !x.canRunEffects() || std::find(names.begin(), names.end(), name) == names.end()) {
+        *error = "The effect \"" + name + "\" is not one this engine runs" +
+                 (x.canRunEffects() ? "." : " (it has no effects).");
         return false;
     }
     MRV_SetLastError("");

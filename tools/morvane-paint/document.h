@@ -115,15 +115,15 @@ public:
     // Selection: a shape replaces the selection; inside it edits act fully.
     Rect selectRectangle(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     Rect selectEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    bool canUseWand() const;
     Rect selectWand(int32_t x, int32_t y, int32_t tolerance);
     Rect invertSelection();
     Rect clearSelection();
     bool hasSelection() const { return hasSelection_; }
 
-    // Effects: the names the loaded engine's catalogue offers (empty when it
-    // has none), and running one on the current layer.
-    static std::vector<std::string> effectNames();
+    // Effects: the names of the loaded engine's catalogue that do something
+    // (found once, before the first picture exists; empty when it has no
+    // effects), and running one on the current layer.
+    static const std::vector<std::string>& effectNames();
     bool applyEffect(const std::string& name, const std::array<int32_t, 6>& sliders, std::string* error);
 
     int32_t width() const { return width_; }
@@ -140,7 +140,6 @@ private:
     Rect dabAt(const DabPoint& p);
     void record(const std::string& step, bool layer, bool mask);
     void recordMask(const std::string& step);
-    void replaceMask(const std::vector<uint16_t>& weights);
     void setAllLayersDefault();
     void clearHistory();
 

@@ -2,10 +2,12 @@
 //
 //   morvane-paint [--new WIDTHxHEIGHT] [--record FILE] [--replay FILE]
 //                 [--exit-after-replay] [PICTURE]
+//   morvane-paint --list-effects
 //
 // --replay plays a recorded event list (docs/paint-events.md) one pen sample
 // a frame and prints the sample-to-screen latency when it ends; --record
-// writes every event of the session to FILE as it happens.
+// writes every event of the session to FILE as it happens. --list-effects
+// prints the effects the Effects menu offers with this engine and ends.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -19,7 +21,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: morvane-paint [--new WIDTHxHEIGHT] [--record FILE] [--replay FILE] "
-                 "[--exit-after-replay] [PICTURE]\n");
+                 "[--exit-after-replay] [PICTURE]\n       morvane-paint --list-effects\n");
 }
 
 bool parseSize(const char* text, int32_t* w, int32_t* h) {
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--exit-after-replay") {
             options.exitAfterReplay = true;
+        } else if (a == "--list-effects") {
+            for (const std::string& name : paint::Document::effectNames()) std::printf("%s\n", name.c_str());
+            return 0;
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;

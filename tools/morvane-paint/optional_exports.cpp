@@ -20,7 +20,6 @@ OptionalExports lookUp() {
     find(e.allocDst32, "MRV_IPLAllocDstBuffer32");
     find(e.freeSrc32, "MRV_IPLFreeSrcBuffer32");
     find(e.freeDst32, "MRV_IPLFreeDstBuffer32");
-    find(e.maskWand, "MRV_IPLMaskWand");
     return e;
 }
 

@@ -1,5 +1,5 @@
 // Exports that the engine may or may not offer yet. The engine grows by
-// families (the page writer, the effect catalogue, the wand);
+// families (the page writer, the effect catalogue);
 // the paint program asks the loaded library for them when it starts and shows
 // only what is there, so the same program runs on an older or newer engine
 // without listing commands that would do nothing.
@@ -21,8 +21,6 @@ struct OptionalExports {
     void (*allocDst32)() = nullptr;
     void (*freeSrc32)() = nullptr;
     void (*freeDst32)() = nullptr;
-    // The magic wand.
-    void (*maskWand)(int32_t x, int32_t y, int32_t tolerance, int32_t level, const char* mode) = nullptr;
 
     bool canRunEffects() const { return imageProcess && allocSrc32 && allocDst32 && freeSrc32 && freeDst32; }
 };

@@ -217,6 +217,8 @@ bool PaintWindow::start(std::string* error) {
         replaying_ = true;
     }
 
+    // Before any picture exists: finding the effects uses a scratch picture.
+    Document::effectNames();
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_default_size(window_, 1100, 760);
     GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -705,12 +707,7 @@ bool PaintWindow::perform(const Event& e) {
     } else if (v == "select-ellipse") {
         changed = doc_.selectEllipse(e.integer(0), e.integer(1), e.integer(2), e.integer(3));
     } else if (v == "select-wand") {
-        if (!doc_.canUseWand()) {
-            ok = false;
-            error = "this engine has no magic wand";
-        } else {
-            changed = doc_.selectWand(e.integer(0), e.integer(1), e.integer(2, 10000));
-        }
+        changed = doc_.selectWand(e.integer(0), e.integer(1), e.integer(2, 10000));
     } else if (v == "select-invert") {
         changed = doc_.invertSelection();
     } else if (v == "select-clear") {

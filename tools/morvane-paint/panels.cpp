@@ -185,7 +185,6 @@ void PaintWindow::buildPanels(GtkWidget* box) {
                        {"Ellipse", CanvasTool::Ellipse}, {"Wand", CanvasTool::Wand}};
     GtkWidget* first = nullptr;
     for (const auto& t : toolButtons) {
-        if (t.tool == CanvasTool::Wand && !doc_.canUseWand()) continue;  // only when the engine has one
         GtkWidget* b = gtk_toggle_button_new_with_label(t.label);
         g_object_set_data(G_OBJECT(b), "tool", GINT_TO_POINTER(static_cast<int>(t.tool)));
         if (first) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(b), GTK_TOGGLE_BUTTON(first));

@@ -19,6 +19,25 @@ namespace mrv::platform {
 namespace {
 
 constexpr double kMinSigma = 0.1;
+// From this sigma on, the Gaussian is approximated by three box blurs of
+// matched widths: its cost no longer grows with the radius, and the result
+// differs from the true kernel by well under one level for smooth pictures.
+constexpr double kBoxApproximationSigma = 4.0;
+constexpr int kBoxPasses = 3;
+
+// Widths of kBoxPasses odd boxes whose successive application has variance
+// sigma^2 (the standard construction: the first m boxes of width wl, the
+// rest of width wl + 2).
+void boxWidthsForGauss(double sigma, int widths[kBoxPasses]) {
+    const double n = kBoxPasses;
+    const double wIdeal = std::sqrt(12.0 * sigma * sigma / n + 1.0);
+    int wl = static_cast<int>(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0);
+    const int m = static_cast<int>(std::lround(mIdeal));
+    for (int i = 0; i < kBoxPasses; ++i) widths[i] = i < m ? wl : wu;
+}
 
 cv::Mat wrap(const uint8_t* data, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
     return cv::Mat(height, width, CV_8UC(bytesPerPixel), const_cast<uint8_t*>(data), static_cast<size_t>(stride));
@@ -58,8 +77,16 @@ bool gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_
     if (!(sigma >= kMinSigma)) sigma = kMinSigma;  // NaN too
     sigma = std::min(sigma, static_cast<double>(std::max(width, height)) * 4.0);
     cv::Mat out;
-    cv::GaussianBlur(wrap(src, width, height, bytesPerPixel, srcStride), out, cv::Size(0, 0), sigma, sigma,
-                     cv::BORDER_REPLICATE);
+    const cv::Mat in = wrap(src, width, height, bytesPerPixel, srcStride);
+    if (sigma >= kBoxApproximationSigma) {
+        int widths[kBoxPasses];
+        boxWidthsForGauss(sigma, widths);
+        cv::blur(in, out, cv::Size(widths[0], widths[0]), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+        for (int i = 1; i < kBoxPasses; ++i)
+            cv::blur(out, out, cv::Size(widths[i], widths[i]), cv::Point(-1, -1), cv::BORDER_REPLICATE);
+    } else {
+        cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+    }
     storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
     return true;
 }

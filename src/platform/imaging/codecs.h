@@ -28,8 +28,24 @@ struct MemorySource {
 };
 
 // Checks the size against kMaxDecodedPixels and allocates width * height * 4
-// bytes into out (pixels null on refusal).
+// bytes into out (pixels null on refusal), through the engine's allocator.
 bool allocDecoded(int64_t width, int64_t height, DecodedImage* out);
+// The same, cleared to transparent black. A large block comes from the system
+// as untouched zero pages, so only the rows a reader writes become resident.
+bool allocDecodedZeroed(int64_t width, int64_t height, DecodedImage* out);
+
+// The readers' memory budget: a header's promise of a picture is believed
+// only as far as the bytes that follow could hold it at the format's densest
+// coding (at most maxUnitsPerByte decoded units, pixels or raw bytes, from
+// each byte of the file). A file too short for the picture it announces is
+// refused before anything is allocated for it.
+inline bool bytesCanHold(uint64_t bytesLeft, uint64_t decodedUnits, uint64_t maxUnitsPerByte) {
+    return decodedUnits / maxUnitsPerByte <= bytesLeft;
+}
+// Deflate never expands one byte into more than 1032.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+// An LZW code of at most 12 bits stands for at most 4096 values.
+constexpr uint64_t kLzwMaxValuesPerByte = 4096 * 8 / 12 + 1;
 void freeDecoded(DecodedImage* image);
 
 // Reads a whole file (at most 2047 MB); false when missing, empty or unreadable.

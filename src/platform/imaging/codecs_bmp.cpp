@@ -11,6 +11,9 @@ namespace mrv::platform::codecs {
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6;
+// A run of 255 pixels takes two bytes and a row end two more; deltas that skip
+// whole rows are rare. Far above any real file, far below a bare header's lie.
+constexpr uint64_t kRleMaxPixelsPerByte = 65536;
 
 struct Mask {
     uint32_t mask = 0;
@@ -131,7 +134,15 @@ bool decodeBmp(const uint8_t* d, size_t n, DecodedImage* out) {
     if (pixelOffset >= n) return false;
     const uint8_t* pixels = d + pixelOffset;
     const size_t avail = n - pixelOffset;
-    if (!allocDecoded(width, height, out)) return false;
+    const bool runLength = compression == kRle8 || compression == kRle4;
+    const size_t rowBytes = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    // Stored rows must all be in the file; runs may skip pixels (deltas, early
+    // ends), but no writer leaves more than kRleMaxPixelsPerByte per byte.
+    if (!runLength && avail / rowBytes < static_cast<size_t>(height)) return false;
+    if (runLength && !bytesCanHold(avail, static_cast<uint64_t>(width) * height, kRleMaxPixelsPerByte)) return false;
+    // Pixels a run does not reach stay transparent black: zero pages that
+    // the runs touch one by one.
+    if (!(runLength ? allocDecodedZeroed(width, height, out) : allocDecoded(width, height, out))) return false;
     const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
     auto outRow = [&](int32_t fileRow) {
         const int32_t y = topDown ? fileRow : h - 1 - fileRow;
@@ -143,9 +154,7 @@ bool decodeBmp(const uint8_t* d, size_t n, DecodedImage* out) {
         return true;
     };
 
-    if (compression == kRle8 || compression == kRle4) {
-        // Pixels a run does not reach stay transparent black.
-        std::memset(out->pixels, 0, static_cast<size_t>(w) * h * 4);
+    if (runLength) {
         size_t p = 0;
         int32_t x = 0, row = 0;
         for (;;) {
@@ -185,8 +194,6 @@ bool decodeBmp(const uint8_t* d, size_t n, DecodedImage* out) {
         }
     }
 
-    const size_t rowBytes = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
-    if (avail / rowBytes < static_cast<size_t>(h)) return false;
     bool anyAlpha = false;
     for (int32_t fr = 0; fr < h; ++fr) {
         const uint8_t* s = pixels + static_cast<size_t>(fr) * rowBytes;

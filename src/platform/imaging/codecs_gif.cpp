@@ -13,6 +13,8 @@ namespace mrv::platform::codecs {
 
 namespace {
 
+constexpr uint64_t kScreenPixelsPerByte = 65536;
+
 int readFromMemory(GifFileType* gif, GifByteType* out, int count) {
     auto* src = static_cast<MemorySource*>(gif->UserData);
     if (count <= 0) return 0;
@@ -51,8 +53,15 @@ bool decodeFirstFrame(GifFileType* gif, DecodedImage* out) {
         if (desc.Left < 0 || desc.Top < 0 || desc.Left + static_cast<int64_t>(desc.Width) > screenW ||
             desc.Top + static_cast<int64_t>(desc.Height) > screenH)
             return false;
-        if (!allocDecoded(screenW, screenH, out)) return false;
-        std::memset(out->pixels, 0, static_cast<size_t>(screenW * screenH) * 4);
+        const auto* src = static_cast<const MemorySource*>(gif->UserData);
+        if (!bytesCanHold(src->size - src->pos, static_cast<uint64_t>(desc.Width) * desc.Height, kLzwMaxValuesPerByte))
+            return false;
+        // The screen outside the frame is transparent fill that no data
+        // backs; it is believed up to kScreenPixelsPerByte per byte of the
+        // file (a 1000 x 1000 screen needs 16 bytes, 16000 x 16000 needs 4 KB).
+        if (!bytesCanHold(src->size, static_cast<uint64_t>(screenW) * screenH, kScreenPixelsPerByte)) return false;
+        // The screen starts transparent; zero pages stay untouched outside the frame.
+        if (!allocDecodedZeroed(screenW, screenH, out)) return false;
         std::vector<GifPixelType> line(desc.Width);
         // Interlaced frames store rows in four passes.
         static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};

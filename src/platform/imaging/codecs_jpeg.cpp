@@ -3,12 +3,14 @@
 // marked by an Adobe segment) converted here. Corrupt-data warnings (a
 // truncated file among them) are treated as errors, so a damaged picture is
 // refused instead of coming back half grey.
+#include <algorithm>
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
 
 #include <jpeglib.h>
 
+#include "core/memory.h"
 #include "platform/imaging/codecs.h"
 
 namespace mrv::platform::codecs {
@@ -37,6 +39,23 @@ struct ScanLimit {
     j_decompress_ptr cinfo;
 };
 
+// Huffman coding spends at least one bit on every 8 x 8 block of a
+// component in the first scan that covers it, and a file ends early only in
+// error; so the blocks of the smallest component cannot outnumber the bits
+// after the header. A multi-scan file makes the library allocate and clear
+// coefficients for the whole picture, which this proves are backed by data.
+// Arithmetic coding has no such floor; its files keep the library's own
+// memory limit alone.
+bool scanDataCanHold(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.arith_code) return true;
+    uint64_t fewest = UINT64_MAX;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        fewest = std::min<uint64_t>(fewest, static_cast<uint64_t>(comp.width_in_blocks) * comp.height_in_blocks);
+    }
+    return bytesCanHold(cinfo.src->bytes_in_buffer, fewest, 8);
+}
+
 void jpegProgress(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > kMaxScans) jpegErrorExit(cinfo);
@@ -64,7 +83,7 @@ bool decodeJpeg(const uint8_t* d, size_t n, DecodedImage* out) {
     cinfo.mem->max_memory_to_use = 1024l * 1024 * 1024;
     jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
-    if (static_cast<int64_t>(cinfo.image_width) * cinfo.image_height > kMaxDecodedPixels)
+    if (static_cast<int64_t>(cinfo.image_width) * cinfo.image_height > kMaxDecodedPixels || !scanDataCanHold(cinfo))
         jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -72,7 +91,7 @@ bool decodeJpeg(const uint8_t* d, size_t n, DecodedImage* out) {
     const uint32_t width = cinfo.output_width, height = cinfo.output_height;
     if (!allocDecoded(width, height, out)) jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     if (cmyk) {
-        cmykRow = static_cast<JSAMPROW>(std::malloc(static_cast<size_t>(width) * 4));
+        cmykRow = allocArray<JSAMPLE>(static_cast<uint64_t>(width) * 4);
         if (!cmykRow) jpegErrorExit(reinterpret_cast<j_common_ptr>(&cinfo));
     }
     // Adobe's writers store CMYK inverted (255 = no ink).

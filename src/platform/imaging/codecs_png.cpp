@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "core/memory.h"
 #include "platform/imaging/codecs.h"
 
 namespace mrv::platform::codecs {
@@ -21,11 +22,27 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void pngError(png_structp png, png_const_charp) { std::longjmp(png_jmpbuf(png), 1); }
+
+// Every chunk up to IEND must lie inside the file. libpng allocates (and
+// clears) a chunk's whole declared length before reading it, so a 100-byte
+// file claiming a 2 GB text chunk would cost 2 GB and seconds of clearing.
+bool chunksFitInFile(const uint8_t* d, size_t n) {
+    constexpr size_t kSignature = 8, kFraming = 12;  // length, type, CRC
+    size_t p = kSignature;
+    while (n - p >= kFraming) {
+        const uint64_t length = static_cast<uint64_t>(d[p]) << 24 | d[p + 1] << 16 | d[p + 2] << 8 | d[p + 3];
+        if (length > n - p - kFraming) return false;
+        if (std::memcmp(d + p + 4, "IEND", 4) == 0) return true;
+        p += kFraming + static_cast<size_t>(length);
+    }
+    return true;  // a file cut short between chunks: libpng says so itself
+}
 void pngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
 bool decodePng(const uint8_t* d, size_t n, DecodedImage* out) {
+    if (n < 8 || !chunksFitInFile(d, n)) return false;
     MemorySource src{d, n, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (!png) return false;
@@ -49,6 +66,9 @@ bool decodePng(const uint8_t* d, size_t n, DecodedImage* out) {
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (static_cast<int64_t>(width) * height > kMaxDecodedPixels) png_error(png, "too large");
+    // The stored rows (a filter byte each) must fit in what the rest of the file can inflate to.
+    const uint64_t storedBytes = (static_cast<uint64_t>(png_get_rowbytes(png, info)) + 1) * height;
+    if (!bytesCanHold(src.size - src.pos, storedBytes, kDeflateMaxRatio)) png_error(png, "too short");
     const int colorType = png_get_color_type(png, info);
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency chunk to alpha
     png_set_strip_16(png);
@@ -58,7 +78,7 @@ bool decodePng(const uint8_t* d, size_t n, DecodedImage* out) {
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "unexpected layout");
     if (!allocDecoded(width, height, out)) png_error(png, "no memory");
-    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
+    rows = allocArray<png_bytep>(height);
     if (!rows) png_error(png, "no memory");
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = out->pixels + static_cast<size_t>(y) * width * 4;
     png_read_image(png, rows);

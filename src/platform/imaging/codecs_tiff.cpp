@@ -89,6 +89,27 @@ bool readPlainScanlines(TIFF* tif, uint32_t width, uint32_t height, DecodedImage
     return true;
 }
 
+// The stored samples of the first directory must fit in what the file could
+// expand to: fax coding spends at least one bit on a row, every other coding
+// (deflate 1032:1, LZW about 2731:1, PackBits 64:1, JPEG) stays within 4096
+// stored bytes per file byte. libtiff allocates a whole strip or tile at a
+// time, so a header promising more than that is refused before any is made.
+bool fileCanHold(TIFF* tif, uint32_t height, size_t fileBytes) {
+    constexpr uint64_t kMaxStoredBytesPerByte = 4096;
+    constexpr uint64_t kFaxRowsPerByte = 8;
+    uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+        compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW)
+        return bytesCanHold(fileBytes, height, kFaxRowsPerByte);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const uint64_t line = TIFFScanlineSize64(tif);
+    const uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    if (line == 0) return false;
+    return bytesCanHold(fileBytes, line * height * planes, kMaxStoredBytesPerByte);
+}
+
 TIFF* openMemory(MemoryFile* file) {
     static const bool quiet = [] {
         TIFFSetErrorHandler(quietHandler);
@@ -123,11 +144,15 @@ bool decodeTiff(const uint8_t* d, size_t n, DecodedImage* out) {
     if (!tif) return false;
     uint32_t width = 0, height = 0;
     bool ok = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) == 1;
-    ok = ok && static_cast<int64_t>(width) * height <= kMaxDecodedPixels && allocDecoded(width, height, out);
+    ok = ok && static_cast<int64_t>(width) * height <= kMaxDecodedPixels && fileCanHold(tif, height, n) &&
+         allocDecoded(width, height, out);
     bool handled = false;
     if (ok) {
         try {
-            ok = readPlainScanlines(tif, width, height, out, &handled);
+            // A layout the plain path does not take (palette, 1 or 4 bits,
+            // tiles, 16 bits...) goes on to the RGBA interface below.
+            const bool plain = readPlainScanlines(tif, width, height, out, &handled);
+            if (handled) ok = plain;
         } catch (const std::bad_alloc&) {
             ok = false;
             handled = true;

@@ -23,7 +23,8 @@ constexpr int32_t kAllChannels = 15;
 
 // ---- Blurs, sharpening, contrast mask (blur.cpp) ------------------------------
 // Gaussian blur of standard deviation sigma (pixels, below 0.1 counts as 0.1),
-// edges repeated. src and dst may be the same buffer.
+// edges repeated. From sigma 4 on it is three box blurs of matched variance
+// (cost independent of sigma). src and dst may be the same buffer.
 bool gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t srcStride,
                        uint8_t* dst, int32_t dstStride, double sigma, int32_t channelMask);
 // Box blur over a (2 radius + 1)-pixel square (radius below 1 counts as 1),

@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/memory.h"
 #include "platform/imaging/codecs.h"
 
 namespace mrv::platform {
@@ -15,7 +16,17 @@ namespace codecs {
 bool allocDecoded(int64_t width, int64_t height, DecodedImage* out) {
     out->pixels = nullptr;
     if (width <= 0 || height <= 0 || width * height > kMaxDecodedPixels) return false;
-    out->pixels = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width * height) * 4));
+    out->pixels = allocArray<uint8_t>(static_cast<uint64_t>(width * height) * 4);
+    if (!out->pixels) return false;
+    out->width = static_cast<int32_t>(width);
+    out->height = static_cast<int32_t>(height);
+    return true;
+}
+
+bool allocDecodedZeroed(int64_t width, int64_t height, DecodedImage* out) {
+    out->pixels = nullptr;
+    if (width <= 0 || height <= 0 || width * height > kMaxDecodedPixels) return false;
+    out->pixels = allocZeroedArray<uint8_t>(static_cast<uint64_t>(width * height) * 4);
     if (!out->pixels) return false;
     out->width = static_cast<int32_t>(width);
     out->height = static_cast<int32_t>(height);

@@ -1,7 +1,11 @@
 // Antialiased text through FreeType, with fontconfig turning the host's
 // 60-byte font record into a font file. The last face opened is kept open
 // (with its size) because hosts draw many strings in one font; nothing else
-// is cached, and the engine calls in from one thread at a time.
+// is cached, and the engine calls in from one thread at a time. The engine
+// keeps a fontconfig configuration of its own rather than the process-wide
+// one, so that it can release everything when the library is unloaded
+// without pulling the configuration from under a host that uses fontconfig
+// itself.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,17 +27,28 @@ constexpr int32_t kNormalWeight = 400;
 constexpr const char* kDefaultFamily = "sans-serif";
 
 struct FaceCache {
+    FcConfig* config = nullptr;
+    bool configTried = false;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     std::string file;
     int32_t index = -1;
     int32_t height = 0;  // the record's height the size was set from
+
+    ~FaceCache() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+        if (config) FcConfigDestroy(config);
+    }
 };
 FaceCache gCache;
 
-bool initFontconfig() {
-    static const bool ok = FcInit() == FcTrue;
-    return ok;
+FcConfig* fontConfig() {
+    if (!gCache.configTried) {
+        gCache.configTried = true;
+        gCache.config = FcInitLoadConfigAndFonts();
+    }
+    return gCache.config;
 }
 
 // Face name of the record, never reading past its 32 bytes.
@@ -42,7 +57,8 @@ std::string faceNameOf(const FontRecord& font) {
 }
 
 bool resolve(const FontRecord& font, std::string& file, int32_t& index) {
-    if (!initFontconfig()) return false;
+    FcConfig* config = fontConfig();
+    if (!config) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return false;
     const std::string face = faceNameOf(font);
@@ -53,10 +69,10 @@ bool resolve(const FontRecord& font, std::string& file, int32_t& index) {
     const int32_t weight = font.weight <= 0 ? kNormalWeight : std::min(font.weight, 1000);
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern* match = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
     FcChar8* path = nullptr;

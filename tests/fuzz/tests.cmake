@@ -1,0 +1,46 @@
+# Fuzz targets. Each target source under targets/ defines
+# LLVMFuzzerTestOneInput. In the ordinary build it is linked with the replay
+# driver and CTest replays its seed corpus (and any crash inputs kept beside
+# it); in a build configured with MORVANE_FUZZ=ON by clang (make fuzz) it is
+# linked with libFuzzer instead.
+set(fuzz_dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
+set(fuzz_picture_formats png jpeg gif tiff bmp tga pcx psd)
+set(fuzz_plain_targets effect_script layer_blob rle_lines dib resolution)
+
+option(MORVANE_FUZZ "Build the libFuzzer targets (clang, -fsanitize=fuzzer)" OFF)
+if(MORVANE_FUZZ)
+  add_custom_target(fuzz_targets)
+endif()
+
+# fuzz_add(<name> <source> [definitions...])
+function(fuzz_add target source)
+  if(MORVANE_FUZZ)
+    add_executable(fuzz_${target} ${source})
+    target_link_libraries(fuzz_${target} PRIVATE morvane_internal)
+    target_include_directories(fuzz_${target} PRIVATE ${fuzz_dir}/targets)
+    target_compile_definitions(fuzz_${target} PRIVATE ${ARGN})
+    target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(fuzz_${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz EXCLUDE_FROM_ALL ON)
+    add_dependencies(fuzz_targets fuzz_${target})
+  else()
+    add_executable(replay_${target} ${source} ${fuzz_dir}/replay/replay_main.cpp)
+    target_link_libraries(replay_${target} PRIVATE morvane_internal)
+    target_include_directories(replay_${target} PRIVATE ${fuzz_dir}/targets)
+    target_compile_definitions(replay_${target} PRIVATE ${ARGN})
+    set_target_properties(replay_${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set(inputs ${fuzz_dir}/corpus/${target})
+    if(EXISTS ${fuzz_dir}/crashes/${target})
+      list(APPEND inputs ${fuzz_dir}/crashes/${target})
+    endif()
+    add_test(NAME fuzz.replay.${target} COMMAND replay_${target} ${inputs})
+  endif()
+endfunction()
+
+set(format_number 1)
+foreach(format ${fuzz_picture_formats})
+  fuzz_add(${format} ${fuzz_dir}/targets/read_picture.cpp FUZZ_FORMAT=${format_number})
+  math(EXPR format_number "${format_number} + 1")
+endforeach()
+foreach(target ${fuzz_plain_targets})
+  fuzz_add(${target} ${fuzz_dir}/targets/${target}.cpp)
+endforeach()
