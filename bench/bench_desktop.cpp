@@ -79,6 +79,13 @@ struct OwnXServer {
     }
 };
 
+// One server for every benchmark of the run, stopped when the program ends.
+bool haveXServer() {
+    static OwnXServer x;
+    static const bool started = x.start();
+    return started;
+}
+
 void BM_Memcpy(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
     std::vector<uint8_t> a(bytes, 1), b(bytes);
@@ -93,8 +100,7 @@ BENCHMARK(BM_Memcpy)->Args({4000, 3000})->Args({1920, 1080})->Unit(benchmark::kM
 // A copy: the picture is encoded as PNG and BMP and the owner thread takes
 // the CLIPBOARD selection.
 void BM_ClipboardCopy(benchmark::State& state) {
-    static OwnXServer x;
-    if (!x.start()) {
+    if (!haveXServer()) {
         state.SkipWithError("no X server");
         return;
     }
@@ -105,8 +111,7 @@ void BM_ClipboardCopy(benchmark::State& state) {
 BENCHMARK(BM_ClipboardCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ClipboardPasteThroughServer(benchmark::State& state) {
-    static OwnXServer x;
-    if (!x.start()) {
+    if (!haveXServer()) {
         state.SkipWithError("no X server");
         return;
     }
