@@ -66,6 +66,17 @@ const NameCase kCases[] = {
     {"Adjust Color Balance", {700, 400, 300, 550}, 0, {0, 1}, false},
     {"Mask Generate HSL", {100, 300, 600, 300, 500, 300}, 0, {1}, true},
     {"Lua Filter", {}, 0, {}, false, MORVANE_TEST_DATA "/filters/invert.lua"},
+
+    // Library filters: blurs, local filters, tone and colour, noise.
+
+    // Library RGB24 artistic filters and grey-plane effects.
+
+    // Library transforms, four-corner warps and displacement.
+
+    // Effect-script effects and the warps that carry alpha.
+
+    // Generators, patterns, backgrounds and textures.
+
 };
 
 }  // namespace
