@@ -40,6 +40,7 @@ constexpr double kPercent = 0.01;
 constexpr double kPercentToByte = 2.559;
 constexpr int32_t kColourChannels = 7;
 constexpr int32_t kBilateralSpace = 135;
+constexpr int32_t kMaxUnsharpPasses = 100;
 constexpr double kMinBilateralSigma = 0.1;
 constexpr double kDegreesPerPercent = 3.6;
 constexpr double kTurnPerDegree = 0.002777777777777778;
@@ -182,11 +183,13 @@ void sharpenMore(const EffectCall& c) {
 }
 
 // n passes, each sharpening the previous pass's result; the layer is loaded
-// whatever the passes report.
+// whatever the passes report. Sliders far beyond the host's range would ask
+// for millions of passes; after kMaxUnsharpPasses every further pass changes
+// next to nothing, so the count stops there.
 void unsharpMask(const EffectCall& c) {
     Rgb24 p;
     if (!p.pair(true)) return;
-    const int32_t passes = std::max(1, truncToInt(c.P(4) * kF01));
+    const int32_t passes = std::clamp(truncToInt(c.P(4) * kF01), 1, kMaxUnsharpPasses);
     const size_t bytes = static_cast<size_t>(p.stride) * p.w.height;
     for (int32_t i = 0; i < passes; ++i) {
         platform::unsharpMaskImage(p.src, p.w.width, p.w.height, 3, p.stride, p.dst, p.stride,

@@ -179,8 +179,6 @@ TEST(LibraryArtistic, HostileSlidersAndTinyCanvasesNeverFail) {
                     makeCanvas(size[0], size[1], pic);
                     Args a;
                     for (int32_t& s : a.s) s = v;
-                    // Unsharp Mask repeats slider 4 / 100 times; keep that small.
-                    a.s[3] = 500;
                     for (int32_t& f : a.f) f = flags;
                     a.style1 = a.style2 = v;
                     ASSERT_EQ(run(name, a), 1);
