@@ -124,6 +124,29 @@ void checkRan(const std::string& what) {
     if (why && *why) throw Failure(what + ": " + why);
 }
 
+// Runs work() on the picture with both 32-bit working buffers present, a
+// progress bar showing, and the last-error text cleared first.
+template <class Work>
+auto onWorkingBuffers(Work&& work) {
+    ProgressBar bar;
+    MRV_IPLAllocSrcBuffer32();
+    MRV_IPLAllocDstBuffer32();
+    MRV_SetLastError("");
+    const auto result = work();
+    MRV_IPLFreeDstBuffer32();
+    MRV_IPLFreeSrcBuffer32();
+    return result;
+}
+
+// Writes the result and lets the canvas go.
+void finish(const Picture& p, const std::string& out, int32_t dpi) {
+    {
+        ProgressBar bar;
+        savePicture(p, out, dpi);
+    }
+    MRV_DeleteImage();
+}
+
 }  // namespace
 
 int cmdEffect(Args& a) {
@@ -137,25 +160,15 @@ int cmdEffect(Args& a) {
     checkOutputExtension(pos[2]);
     if (!o.script.empty()) checkReadable(o.script, "script");
     Picture p = openPicture(pos[1]);
-    {
-        ProgressBar bar;
-        MRV_IPLAllocSrcBuffer32();
-        MRV_IPLAllocDstBuffer32();
-        MRV_SetLastError("");
-        const int32_t ran = MRV_IPLImageProcess(
-            0, name.c_str(), o.seed, o.slider[0], o.slider[1], o.slider[2], o.slider[3], o.slider[4], o.slider[5],
-            o.style[0], o.style[1], o.flag[0], o.flag[1], o.flag[2], o.flag[3], o.flag[4], o.flag[5], o.colour[0],
-            o.colour[1], o.colour[2], o.script.c_str());
-        MRV_IPLFreeDstBuffer32();
-        MRV_IPLFreeSrcBuffer32();
-        if (!ran) engineFailure("effect \"" + name + "\" failed");
-        checkRan("effect \"" + name + "\"");
-    }
-    {
-        ProgressBar bar;
-        savePicture(p, pos[2], p.dpi);
-    }
-    MRV_DeleteImage();
+    const int32_t ran = onWorkingBuffers([&] {
+        return MRV_IPLImageProcess(0, name.c_str(), o.seed, o.slider[0], o.slider[1], o.slider[2], o.slider[3],
+                                   o.slider[4], o.slider[5], o.style[0], o.style[1], o.flag[0], o.flag[1], o.flag[2],
+                                   o.flag[3], o.flag[4], o.flag[5], o.colour[0], o.colour[1], o.colour[2],
+                                   o.script.c_str());
+    });
+    if (!ran) engineFailure("effect \"" + name + "\" failed");
+    checkRan("effect \"" + name + "\"");
+    finish(p, pos[2], p.dpi);
     return 0;
 }
 
@@ -168,23 +181,14 @@ int cmdFilter(Args& a) {
     checkReadable(pos[0], "script");
     checkOutputExtension(pos[2]);
     Picture p = openPicture(pos[1]);
-    {
-        ProgressBar bar;
-        MRV_IPLAllocSrcBuffer32();
-        MRV_IPLAllocDstBuffer32();
-        MRV_SetLastError("");
+    onWorkingBuffers([&] {
         MRV_LuaFilterRun(pos[0].c_str(), o.slider[0], o.slider[1], o.slider[2], o.slider[3], o.slider[4],
                          o.slider[5], o.style[0], o.style[1], o.flag[0], o.flag[1], o.flag[2], o.flag[3], o.flag[4],
                          o.flag[5]);
-        MRV_IPLFreeDstBuffer32();
-        MRV_IPLFreeSrcBuffer32();
-        checkRan("filter " + pos[0]);
-    }
-    {
-        ProgressBar bar;
-        savePicture(p, pos[2], p.dpi);
-    }
-    MRV_DeleteImage();
+        return 0;
+    });
+    checkRan("filter " + pos[0]);
+    finish(p, pos[2], p.dpi);
     return 0;
 }
 
@@ -227,11 +231,7 @@ int cmdConvert(Args& a) {
     expectPositional(pos, 2, "morvane convert IN OUT");
     checkOutputExtension(pos[1]);
     Picture p = openPicture(pos[0]);
-    {
-        ProgressBar bar;
-        savePicture(p, pos[1], dpi ? dpi : p.dpi);
-    }
-    MRV_DeleteImage();
+    finish(p, pos[1], dpi ? dpi : p.dpi);
     return 0;
 }
 
