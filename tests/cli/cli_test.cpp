@@ -38,7 +38,9 @@ std::string slurp(const fs::path& p) {
 }
 
 Outcome run(const std::vector<std::string>& args) {
-    const fs::path err = fs::path(testing::TempDir()) / "cli_stderr.txt";
+    // One file a test: CTest runs the tests of this program side by side.
+    const fs::path err = fs::path(testing::TempDir()) /
+                         ("cli_stderr_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::string cmd = quote(MORVANE_CLI);
     for (const std::string& a : args) {
         cmd += ' ';
