@@ -305,3 +305,69 @@ TEST(PlatformArtistic, RefusesBadBuffersAndSizes) {
     EXPECT_FALSE(generateHugoNoise(img.data(), 2, 2, 2, 3, 1.0, 0.5, nullptr));
     EXPECT_FALSE(embossRGB(img.data(), 2, 2, 2, NAN, 0.5f, 4, img.data(), 6, img.data(), 6));
 }
+
+namespace {
+
+// Oil paint straight from its definition, one brush at a time.
+Bytes oilPaintByDefinition(const Bytes& src, int w, int h, int radius, int levels, int flags) {
+    Bytes out(src.size());
+    auto binOf = [&](int x, int y) {
+        const uint8_t* p = &src[(y * w + x) * 3];
+        const int v = (flags & 2) ? std::max({p[0], p[1], p[2]}) : (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000;
+        return v * levels / 256;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::vector<int> count(levels, 0);
+            std::vector<long> sum(levels * 3, 0);
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    if ((flags & 1) && dx * dx + dy * dy > radius * radius) continue;
+                    const int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
+                    const int b = binOf(xx, yy);
+                    ++count[b];
+                    for (int k = 0; k < 3; ++k) sum[b * 3 + k] += src[(yy * w + xx) * 3 + k];
+                }
+            int best = 0;
+            for (int b = 1; b < levels; ++b)
+                if (count[b] > count[best]) best = b;
+            for (int k = 0; k < 3; ++k) out[(y * w + x) * 3 + k] = uint8_t((sum[best * 3 + k] + count[best] / 2) / count[best]);
+        }
+    return out;
+}
+
+Bytes noisyPicture(int w, int h) {
+    Bytes v(static_cast<size_t>(w) * h * 3);
+    uint32_t s = 5;
+    for (auto& b : v) {
+        s = s * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(s >> 24);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(PlatformArtistic, OilPaintMatchesItsDefinitionForEveryBrush) {
+    const int w = 23, h = 17;
+    const Bytes src = noisyPicture(w, h);
+    for (int flags = 0; flags < 4; ++flags)
+        for (auto [radius, levels] : {std::pair{1, 2}, std::pair{3, 7}, std::pair{5, 40}}) {
+            Bytes out(src.size());
+            ASSERT_TRUE(oilPaintRGB(src.data(), w, h, w * 3, out.data(), w * 3, radius, levels, flags));
+            EXPECT_EQ(out, oilPaintByDefinition(src, w, h, radius, levels, flags))
+                << "flags " << flags << " radius " << radius << " levels " << levels;
+        }
+}
+
+TEST(PlatformArtistic, OilPaintGivesTheSameBytesOnOneOrTwoThreads) {
+    const int w = 320, h = 240;  // large enough to be split
+    const Bytes src = noisyPicture(w, h);
+    Bytes one(src.size()), two(src.size());
+    setArtisticThreads(1);
+    ASSERT_TRUE(oilPaintRGB(src.data(), w, h, w * 3, one.data(), w * 3, 4, 30, 1));
+    setArtisticThreads(2);
+    ASSERT_TRUE(oilPaintRGB(src.data(), w, h, w * 3, two.data(), w * 3, 4, 30, 1));
+    setArtisticThreads(0);
+    EXPECT_EQ(one, two);
+}

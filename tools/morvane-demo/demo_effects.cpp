@@ -3,8 +3,10 @@
 // top third stays as painted), each band chosen by the selection mask; then
 // draws an ellipse, a radial gradient and a line of text on it and writes
 // that layer as effects-layer.png:
-//   bands left to right: "Charcoal", "Color Pencil", "Watercolor and Ink",
-//   "Adjust HSL" (hue turned), "Levels" (stretched), "Outliner 1".
+//   middle third, left to right: "Charcoal", "Color Pencil", "Watercolor and
+//   Ink", "Adjust HSL" (hue turned), "Levels" (stretched), "Outliner 1";
+//   bottom third, the imaging-library effects: "Oil Paint", "Halftone",
+//   "Emboss", "Crackle", "Watercolor Tint", "Edge2".
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,12 +32,21 @@ const Band kBands[] = {
     {"Outliner 1", {300, 500, 500, 500, 500, 500}, 0, {}},
 };
 
+const Band kLibraryBands[] = {
+    {"Oil Paint", {500, 300, 500, 500, 500, 500}, 0, {1}},
+    {"Halftone", {120, 500, 500, 500, 500, 500}, 0, {}},
+    {"Emboss", {375, 250, 400, 500, 500, 500}, 0, {}},
+    {"Crackle", {600, 500, 500, 500, 500, 500}, 1, {1}},
+    {"Watercolor Tint", {600, 500, 500, 500, 500, 500}, 0, {1}},
+    {"Edge2", {0, 200, 30, 500, 500, 500}, 0, {}},
+};
+
 constexpr int32_t kEffectLayer = 7;
 
-// Opens the selection over columns x0..x1-1 of the lower two thirds only.
-void selectBand(const DemoContext& ctx, int32_t x0, int32_t x1) {
+// Opens the selection over columns x0..x1-1 of rows y0..y1-1 only.
+void selectBand(const DemoContext& ctx, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     std::vector<uint16_t> mask(static_cast<size_t>(ctx.width) * ctx.height, 0);
-    for (int32_t y = ctx.height / 3; y < ctx.height; ++y)
+    for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x) mask[static_cast<size_t>(y) * ctx.width + x] = 0xFFFF;
     MRV_SetMaskData16(mask.data());
 }
@@ -53,20 +64,32 @@ bool demoApplyEffects(DemoContext& ctx) {
     std::vector<uint16_t> savedMask(static_cast<size_t>(ctx.width) * ctx.height);
     MRV_GetMaskData16(savedMask.data());
     MRV_EnableMask(1);
-    const int32_t bands = static_cast<int32_t>(sizeof kBands / sizeof kBands[0]);
-    for (int32_t i = 0; i < bands; ++i) {
-        const Band& b = kBands[i];
-        selectBand(ctx, ctx.width * i / bands, ctx.width * (i + 1) / bands);
-        MRV_IPLAllocSrcBuffer32();
-        MRV_IPLAllocDstBuffer32();
-        const int32_t ran = MRV_IPLImageProcess(0, b.name, 1234, b.sliders[0], b.sliders[1], b.sliders[2],
-                                                b.sliders[3], b.sliders[4], b.sliders[5], b.style1, 0, b.flags[0],
-                                                b.flags[1], b.flags[2], b.flags[3], b.flags[4], b.flags[5], 0, 0, 0,
-                                                "");
-        MRV_IPLFreeDstBuffer32();
-        MRV_IPLFreeSrcBuffer32();
-        if (!ran) return false;
-        std::printf("effect \"%s\" on band %d\n", b.name, i + 1);
+    struct Row {
+        const Band* bands;
+        int32_t count;
+        int32_t y0, y1;
+    };
+    const Row rows[] = {
+        {kBands, static_cast<int32_t>(sizeof kBands / sizeof kBands[0]), ctx.height / 3, ctx.height * 2 / 3},
+        {kLibraryBands, static_cast<int32_t>(sizeof kLibraryBands / sizeof kLibraryBands[0]), ctx.height * 2 / 3,
+         ctx.height},
+    };
+    int32_t bandNumber = 0;
+    for (const Row& row : rows) {
+        for (int32_t i = 0; i < row.count; ++i) {
+            const Band& b = row.bands[i];
+            const int32_t bands = row.count;
+            selectBand(ctx, ctx.width * i / bands, ctx.width * (i + 1) / bands, row.y0, row.y1);
+            MRV_IPLAllocSrcBuffer32();
+            MRV_IPLAllocDstBuffer32();
+            const int32_t ran = MRV_IPLImageProcess(
+                0, b.name, 1234, b.sliders[0], b.sliders[1], b.sliders[2], b.sliders[3], b.sliders[4], b.sliders[5],
+                b.style1, 0, b.flags[0], b.flags[1], b.flags[2], b.flags[3], b.flags[4], b.flags[5], 0, 0, 0, "");
+            MRV_IPLFreeDstBuffer32();
+            MRV_IPLFreeSrcBuffer32();
+            if (!ran) return false;
+            std::printf("effect \"%s\" on band %d\n", b.name, ++bandNumber);
+        }
     }
     MRV_SetMaskData16(savedMask.data());
 

@@ -3,6 +3,8 @@
 #include "platform/imaging/artistic.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -49,7 +51,35 @@ void copyRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstSt
 
 uint8_t lumaOf(const uint8_t* p) { return grayOf(p[0], p[1], p[2]); }
 
+std::atomic<int32_t> gThreads{0};
+constexpr int64_t kMinThreadedPixels = 1 << 16;
+
+// Runs body over rows [0, rows): in two bands on two threads when threads are
+// allowed and the picture is big enough, else in one pass on this thread.
+// body must not throw.
+template <class Body>
+void runRowBands(int32_t rows, int64_t pixels, const Body& body) {
+    int32_t threads = gThreads.load(std::memory_order_relaxed);
+    if (threads <= 0) threads = static_cast<int32_t>(std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
+    if (threads < 2 || pixels < kMinThreadedPixels || rows < 2) {
+        body(0, rows);
+        return;
+    }
+    const int32_t half = rows / 2;
+    std::thread worker;
+    try {
+        worker = std::thread([&body, half, rows] { body(half, rows); });
+    } catch (...) {
+        body(0, rows);  // no thread to be had: do it all here
+        return;
+    }
+    body(0, half);
+    worker.join();
+}
+
 }  // namespace
+
+void setArtisticThreads(int32_t n) { gThreads.store(std::clamp(n, 0, 2), std::memory_order_relaxed); }
 
 // ---- Oil paint -----------------------------------------------------------------
 
@@ -76,43 +106,68 @@ bool oilPaintRGB(const uint8_t* src, int32_t width, int32_t height, int32_t srcS
     for (int32_t dy = -radius; dy <= radius; ++dy)
         half[dy + radius] =
             round ? static_cast<int32_t>(std::sqrt(static_cast<double>(radius * radius - dy * dy))) : radius;
-    int32_t count[256], sum[256][3];
-    auto add = [&](int32_t x, int32_t yy, int32_t sign) {
-        const int32_t cx = clampIndex(x, width);
-        const int32_t b = bins[static_cast<size_t>(yy) * width + cx];
-        const uint8_t* p = row(src, srcStride, yy) + cx * 3;
-        count[b] += sign;
-        sum[b][0] += sign * p[0];
-        sum[b][1] += sign * p[1];
-        sum[b][2] += sign * p[2];
-    };
-    for (int32_t y = 0; y < height; ++y) {
-        std::memset(count, 0, sizeof count);
-        std::memset(sum, 0, sizeof sum);
-        for (int32_t dy = -radius; dy <= radius; ++dy) {
-            const int32_t yy = clampIndex(y + dy, height);
-            for (int32_t dx = -half[dy + radius]; dx <= half[dy + radius]; ++dx) add(dx, yy, 1);
-        }
-        uint8_t* d = row(dst, dstStride, y);
-        for (int32_t x = 0; x < width; ++x) {
-            if (x > 0) {
-                // Slide the brush one pixel right: each row of it loses its
-                // leftmost pixel and gains one on the right (edges repeat, so
-                // the counts stay a true multiset of the clamped window).
-                for (int32_t dy = -radius; dy <= radius; ++dy) {
-                    const int32_t yy = clampIndex(y + dy, height);
-                    const int32_t h = half[dy + radius];
-                    add(x - 1 - h, yy, -1);
-                    add(x + h, yy, 1);
-                }
-            }
+    // Rows are independent (each reads the shared bin plane and writes its
+    // own output row), so bands of rows on separate threads give the same
+    // bytes as one pass.
+    auto paintRows = [&](int32_t y0, int32_t y1) {
+        int32_t count[256], sum[256][3];
+        int32_t added[2 * kMaxOilRadius + 1];
+        auto add = [&](int32_t x, int32_t yy, int32_t sign) {
+            const int32_t cx = clampIndex(x, width);
+            const int32_t b = bins[static_cast<size_t>(yy) * width + cx];
+            const uint8_t* p = row(src, srcStride, yy) + cx * 3;
+            count[b] += sign;
+            sum[b][0] += sign * p[0];
+            sum[b][1] += sign * p[1];
+            sum[b][2] += sign * p[2];
+            return b;
+        };
+        auto rescan = [&] {
             int32_t best = 0;
             for (int32_t b = 1; b < levels; ++b)
                 if (count[b] > count[best]) best = b;
-            const int32_t c = count[best];
-            for (int k = 0; k < 3; ++k) d[x * 3 + k] = static_cast<uint8_t>((sum[best][k] + c / 2) / c);
+            return best;
+        };
+        for (int32_t y = y0; y < y1; ++y) {
+            std::memset(count, 0, sizeof count);
+            std::memset(sum, 0, sizeof sum);
+            for (int32_t dy = -radius; dy <= radius; ++dy) {
+                const int32_t yy = clampIndex(y + dy, height);
+                for (int32_t dx = -half[dy + radius]; dx <= half[dy + radius]; ++dx) add(dx, yy, 1);
+            }
+            int32_t best = rescan();
+            uint8_t* d = row(dst, dstStride, y);
+            for (int32_t x = 0; x < width; ++x) {
+                if (x > 0) {
+                    // Slide the brush one pixel right: each row of it loses
+                    // its leftmost pixel and gains one on the right (edges
+                    // repeat, so the counts stay a true multiset of the
+                    // clamped window).
+                    const int32_t before = count[best];
+                    int32_t n = 0;
+                    for (int32_t dy = -radius; dy <= radius; ++dy) {
+                        const int32_t yy = clampIndex(y + dy, height);
+                        const int32_t h = half[dy + radius];
+                        add(x - 1 - h, yy, -1);
+                        added[n++] = add(x + h, yy, 1);
+                    }
+                    // The fullest bin (lowest on a tie) can only change to a
+                    // bin that gained pixels, unless the leader itself lost.
+                    if (count[best] < before) {
+                        best = rescan();
+                    } else {
+                        for (int32_t i = 0; i < n; ++i) {
+                            const int32_t b = added[i];
+                            if (count[b] > count[best] || (count[b] == count[best] && b < best)) best = b;
+                        }
+                    }
+                }
+                const int32_t c = count[best];
+                for (int k = 0; k < 3; ++k) d[x * 3 + k] = static_cast<uint8_t>((sum[best][k] + c / 2) / c);
+            }
         }
-    }
+    };
+    runRowBands(height, static_cast<int64_t>(width) * height, paintRows);
     return true;
 }
 

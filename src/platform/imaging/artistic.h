@@ -19,6 +19,12 @@
 
 namespace mrv::platform {
 
+// Threads the row-independent filters may use (oil paint): 1 keeps every
+// call on the caller's thread, 2 splits large pictures into two bands of rows
+// (same bytes either way), 0 restores the default (two where the machine
+// has two cores).
+void setArtisticThreads(int32_t n);
+
 // Oil paint: every pixel takes the mean colour of the most frequent intensity
 // bin among its neighbours within `radius` (1..32): intensities (Rec. 601
 // luma, or with flags bit 2 the largest channel) fall into `levels` equal bins
