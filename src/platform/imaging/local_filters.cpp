@@ -48,6 +48,18 @@ void copyMasked(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst,
                 bytesPerPixel, kAllChannels);
 }
 
+// The window's largest (MORPH_DILATE) or smallest (MORPH_ERODE) value.
+bool morphology(int op, const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
+                int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask) {
+    if (!validLocal(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
+    cv::Mat out;
+    cv::morphologyEx(wrapImage(src, width, height, bytesPerPixel, srcStride), out, op,
+                     cv::getStructuringElement(cv::MORPH_RECT, windowOf(radius, width, height)), cv::Point(-1, -1), 1,
+                     cv::BORDER_REPLICATE);
+    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
+    return true;
+}
+
 // A mean of transformed values: each byte v becomes forward[v] as a float, the
 // window's plain mean is taken, and the result maps back through `inverse`.
 template <typename Inverse>
@@ -212,24 +224,14 @@ bool harmonicMeanFilter(const uint8_t* src, int32_t width, int32_t height, uint8
 
 bool maximumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
                    int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask) {
-    if (!validLocal(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
-    cv::Mat out;
-    cv::dilate(wrapImage(src, width, height, bytesPerPixel, srcStride), out,
-               cv::getStructuringElement(cv::MORPH_RECT, windowOf(radius, width, height)), cv::Point(-1, -1), 1,
-               cv::BORDER_REPLICATE);
-    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
-    return true;
+    return morphology(cv::MORPH_DILATE, src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius,
+                      channelMask);
 }
 
 bool minimumFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
                    int32_t srcStride, int32_t dstStride, int32_t radius, int32_t channelMask) {
-    if (!validLocal(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
-    cv::Mat out;
-    cv::erode(wrapImage(src, width, height, bytesPerPixel, srcStride), out,
-              cv::getStructuringElement(cv::MORPH_RECT, windowOf(radius, width, height)), cv::Point(-1, -1), 1,
-              cv::BORDER_REPLICATE);
-    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
-    return true;
+    return morphology(cv::MORPH_ERODE, src, width, height, dst, bytesPerPixel, srcStride, dstStride, radius,
+                      channelMask);
 }
 
 bool midpointFilter(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t bytesPerPixel,
