@@ -221,6 +221,13 @@ TEST(LocalFilters, PathBlursFollowTheirPath) {
         ASSERT_TRUE(motionBlur(dot.data(), w, h, w, out.data(), w, 1, 45.0, 0.0, 30, mode));
         EXPECT_EQ(out, dot) << mode;
     }
+    // Short paths with a full fade: the sample on the pixel keeps its weight.
+    const Bytes grey = flat(w, h, 1, {77});
+    for (int mode : {kPathMotion, kPathRadial, kPathZoom}) {
+        Bytes out(grey.size(), 0);
+        ASSERT_TRUE(motionBlur(grey.data(), w, h, w, out.data(), w, 1, 10.0, 0.4, 100, mode));
+        EXPECT_EQ(out, grey) << mode;
+    }
     EXPECT_FALSE(motionBlur(dot.data(), w, h, w, dot.data(), w, 1, 0.0, 5.0, 0, kPathMotion));  // needs two pictures
     EXPECT_FALSE(motionBlur(dot.data(), w, h, w, spin.data(), w, 1, 0.0, 5.0, 0, 3));
 }

@@ -12,6 +12,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/imaging/bands.h"
 #include "platform/imaging/cv_images.h"
 #include "platform/imaging/effects.h"
 #include "platform/imaging/pixel_rows.h"
@@ -128,7 +129,7 @@ cv::Mat motionKernel(double angle, double length, double fade) {
     cv::Mat k = cv::Mat::zeros(2 * r + 1, 2 * r + 1, CV_32F);
     const double a = angle * kPi / kDegrees;
     const double dx = std::cos(a), dy = -std::sin(a);  // screen rows grow downward
-    const int32_t n = std::max(2, static_cast<int32_t>(std::ceil(length * 2.0)) + 1);
+    const int32_t n = std::max(3, static_cast<int32_t>(std::ceil(length * 2.0)) + 1) | 1;  // one sample in the middle
     double total = 0.0;
     std::vector<double> cells(static_cast<size_t>(k.rows) * k.cols, 0.0);
     for (int32_t i = 0; i < n; ++i) {
@@ -156,38 +157,43 @@ void pathBlur(const uint8_t* src, int32_t width, int32_t height, int32_t srcStri
     const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
     const double span = spin ? std::min(std::fabs(amount), kFullTurn) * kPi / kDegrees
                              : std::clamp(amount, 0.0, 100.0) / 100.0;
-    double acc[4];
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
-        for (int32_t x = 0; x < width; ++x) {
-            const double ox = x - cx, oy = y - cy;
-            const double radius = std::sqrt(ox * ox + oy * oy);
-            const double length = radius * span;  // arc or streak length in pixels
-            const int32_t n = std::clamp(static_cast<int32_t>(std::ceil(length)) + 1, 2, kMaxPathSamples);
-            std::fill(acc, acc + 4, 0.0);
-            double total = 0.0;
-            for (int32_t i = 0; i < n; ++i) {
-                double sx, sy, w;
-                if (spin) {
-                    const double t = -1.0 + 2.0 * i / (n - 1);
-                    const double a = t * span / 2.0;
-                    sx = cx + ox * std::cos(a) - oy * std::sin(a);
-                    sy = cy + ox * std::sin(a) + oy * std::cos(a);
-                    w = fadeWeight(fade, t);
-                } else {
-                    const double t = static_cast<double>(i) / (n - 1);
-                    const double s = 1.0 - t * span;
-                    sx = cx + ox * s;
-                    sy = cy + oy * s;
-                    w = fadeWeight(fade, t);
+    // Rows are independent: bands of them run on the worker threads.
+    forEachBand(height, int64_t{width} * height, [&](int32_t begin, int32_t end) {
+        double acc[4];
+        for (int32_t y = begin; y < end; ++y) {
+            uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
+            for (int32_t x = 0; x < width; ++x) {
+                const double ox = x - cx, oy = y - cy;
+                const double radius = std::sqrt(ox * ox + oy * oy);
+                const double length = radius * span;  // arc or streak length in pixels
+                // An odd count keeps a sample on the pixel itself, whose weight
+                // is never faded away.
+                const int32_t n = std::clamp(static_cast<int32_t>(std::ceil(length)) + 1, 3, kMaxPathSamples) | 1;
+                std::fill(acc, acc + 4, 0.0);
+                double total = 0.0;
+                for (int32_t i = 0; i < n; ++i) {
+                    double sx, sy, w;
+                    if (spin) {
+                        const double t = -1.0 + 2.0 * i / (n - 1);
+                        const double a = t * span / 2.0;
+                        sx = cx + ox * std::cos(a) - oy * std::sin(a);
+                        sy = cy + ox * std::sin(a) + oy * std::cos(a);
+                        w = fadeWeight(fade, t);
+                    } else {
+                        const double t = static_cast<double>(i) / (n - 1);
+                        const double s = 1.0 - t * span;
+                        sx = cx + ox * s;
+                        sy = cy + oy * s;
+                        w = fadeWeight(fade, t);
+                    }
+                    if (w <= 0.0) continue;
+                    addSample(src, width, height, srcStride, bpp, sx, sy, w, acc);
+                    total += w;
                 }
-                if (w <= 0.0) continue;
-                addSample(src, width, height, srcStride, bpp, sx, sy, w, acc);
-                total += w;
+                for (int32_t c = 0; c < bpp; ++c) d[x * bpp + c] = clampByteRounded(acc[c] / total);
             }
-            for (int32_t c = 0; c < bpp; ++c) d[x * bpp + c] = clampByteRounded(acc[c] / total);
         }
-    }
+    });
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ bool mosaicImage(uint8_t* image, int32_t width, int32_t height, int32_t bytesPer
 //   percent (0..100) of the distance long: the picture streaks outward.
 //   angle is ignored for these two.
 // An amount of 0 leaves the picture as it was. Paths are sampled at least
-// once a pixel up to 64 samples; 4-byte pixels are expected premultiplied.
+// once a pixel, up to 65 samples, always one on the pixel itself (so even a
+// full fade keeps a weight); 4-byte pixels are expected premultiplied.
 constexpr int32_t kPathMotion = 0;
 constexpr int32_t kPathRadial = 1;
 constexpr int32_t kPathZoom = 2;
