@@ -12,5 +12,6 @@ EffectFamily compositeEffects();      // composite_effects.cpp
 EffectFamily adjustmentEffects();     // adjustment_effects.cpp
 EffectFamily libraryFilterEffects();  // library_filter_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
+EffectFamily libraryArtisticEffects();  // library_artistic_effects.cpp
 
 }  // namespace mrv
