@@ -2,7 +2,8 @@
 // entry on a 4000 x 3000 canvas with the working buffers allocated and mid
 // sliders: "Surface Blur" (bilateral, radius 10, colour deviation 12.5),
 // "Oil Paint" (radius 7, 127 intensity bins), and for scale "Emboss" and
-// "Crackle". Wall time is the figure that counts (UseRealTime); CPU time is
+// "Crackle", and beside them "Gaussian Blur" at sigma 10 (slider 1 = 235:
+// 23.5 x 0.4 + 0.6) as a yardstick of the machine's state. Wall time is the figure that counts (UseRealTime); CPU time is
 // of the whole process (OpenCV may use a second thread).
 #include <benchmark/benchmark.h>
 #include <morvane/morvane.h>
@@ -40,11 +41,14 @@ void ensureCanvas() {
     MRV_IPLAllocDstBuffer32();
 }
 
-void runEffect(benchmark::State& state, const char* name) {
+void runEffect(benchmark::State& state, const char* name, int32_t slider1 = 500) {
     ensureCanvas();
     for (auto _ : state)
-        MRV_IPLImageProcess(0, name, 1, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+        MRV_IPLImageProcess(0, name, 1, slider1, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
 }
+
+void BM_EntryGaussianBlurSigma10(benchmark::State& state) { runEffect(state, "Gaussian Blur", 235); }
+BENCHMARK(BM_EntryGaussianBlurSigma10)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_EntrySurfaceBlur(benchmark::State& state) { runEffect(state, "Surface Blur"); }
 BENCHMARK(BM_EntrySurfaceBlur)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
