@@ -12,5 +12,6 @@ EffectFamily compositeEffects();      // composite_effects.cpp
 EffectFamily adjustmentEffects();     // adjustment_effects.cpp
 EffectFamily libraryWarpEffects();    // library_warp_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
+EffectFamily libraryArtisticEffects();  // library_artistic_effects.cpp
 
 }  // namespace mrv

@@ -75,8 +75,11 @@ TEST(LibraryWarps, FourCornerWarpsAtRestGiveTheLayerBackApartFromPremultiplying)
             a.r = 200, a.g = 10, a.b = 10;
             ASSERT_EQ(run(name, a), 1);
             const Picture got = layer(w, h);
-            for (size_t i = 0; i < got.size(); i += 4)
-                if (got[i + 3] || want[i + 3]) ASSERT_EQ(0, std::memcmp(&got[i], &want[i], 4)) << i / 4;
+            for (size_t i = 0; i < got.size(); i += 4) {
+                if (got[i + 3] || want[i + 3]) {
+                    ASSERT_EQ(0, std::memcmp(&got[i], &want[i], 4)) << i / 4;
+                }
+            }
         }
     }
 }
