@@ -26,7 +26,7 @@ constexpr double kSliderToPercent = 0.1;
 
 // Every family of the catalogue, in the order their names are registered.
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
-                                                       scriptEffects,
+                                                       libraryFilterEffects, scriptEffects,
                                                        libraryArtisticEffects,
                                                        libraryWarpEffects};
 
