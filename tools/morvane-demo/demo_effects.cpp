@@ -5,8 +5,9 @@
 // that layer as effects-layer.png:
 //   middle third, left to right: "Charcoal", "Color Pencil", "Watercolor and
 //   Ink", "Adjust HSL" (hue turned), "Levels" (stretched), "Outliner 1";
-//   bottom third, the imaging-library effects: "Oil Paint", "Halftone",
-//   "Emboss", "Crackle", "Watercolor Tint", "Edge2".
+//   bottom third, the imaging-library effects in two rows: "Oil Paint",
+//   "Halftone", "Emboss", "Crackle", "Watercolor Tint", "Edge2"; then
+//   "Motion Blur", "Mosaic", "Duotone", "Ripple", "Spin", "Add Gaussian Noise".
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,15 @@ const Band kLibraryBands[] = {
     {"Edge2", {0, 200, 30, 500, 500, 500}, 0, {}},
 };
 
+const Band kLibraryBands2[] = {
+    {"Motion Blur", {600, 500, 500, 500, 500, 500}, 0, {}},
+    {"Mosaic", {200, 500, 500, 500, 500, 500}, 0, {}},
+    {"Duotone", {800, 400, 200, 500, 500, 500}, 0, {}},
+    {"Ripple", {300, 200, 300, 500, 500, 500}, 0, {}},
+    {"Spin", {400, 700, 500, 500, 500, 500}, 0, {}},
+    {"Add Gaussian Noise", {300, 500, 500, 500, 500, 500}, 0, {}},
+};
+
 constexpr int32_t kEffectLayer = 7;
 
 // Opens the selection over columns x0..x1-1 of rows y0..y1-1 only.
@@ -72,6 +82,8 @@ bool demoApplyEffects(DemoContext& ctx) {
     const Row rows[] = {
         {kBands, static_cast<int32_t>(sizeof kBands / sizeof kBands[0]), ctx.height / 3, ctx.height * 2 / 3},
         {kLibraryBands, static_cast<int32_t>(sizeof kLibraryBands / sizeof kLibraryBands[0]), ctx.height * 2 / 3,
+         ctx.height * 5 / 6},
+        {kLibraryBands2, static_cast<int32_t>(sizeof kLibraryBands2 / sizeof kLibraryBands2[0]), ctx.height * 5 / 6,
          ctx.height},
     };
     int32_t bandNumber = 0;
