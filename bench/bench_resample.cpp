@@ -112,6 +112,21 @@ void BM_SeamCarve(benchmark::State& state) {
 BENCHMARK(BM_SeamCarve)->Name("BM_SeamCarve_1000x750_minus10pct")->MeasureProcessCPUTime()->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// "Texturize Bump Material" with the shipped paper grain on a 4000 x 3000
+// layer: render, tile, bump, blend.
+void BM_TexturizeBump(benchmark::State& state) {
+    makeCanvas(kW, kH);
+    MRV_IPLAllocSrcBuffer32();
+    MRV_IPLAllocDstBuffer32();
+    const char* path = MORVANE_BENCH_DATA "/paper_grain.mfx";
+    for (auto _ : state)
+        MRV_IPLImageProcess(0, "Texturize Bump Material", 1, 800, 600, 500, 900, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0, 0, path);
+    MRV_DeleteImage();
+}
+BENCHMARK(BM_TexturizeBump)->Name("BM_TexturizeBump_4000x3000")->MeasureProcessCPUTime()->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return mrv::bench::runBenchmarks(argc, argv); }

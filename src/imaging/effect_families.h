@@ -13,5 +13,6 @@ EffectFamily adjustmentEffects();     // adjustment_effects.cpp
 EffectFamily libraryFilterEffects();  // library_filter_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
 EffectFamily libraryArtisticEffects();  // library_artistic_effects.cpp
+EffectFamily textureEffects();          // texture_effects.cpp
 
 }  // namespace mrv

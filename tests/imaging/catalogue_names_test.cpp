@@ -134,6 +134,25 @@ const NameCase kCases[] = {
 
     // Generators, patterns, backgrounds and textures.
 
+    // Patterns, backgrounds and textures from scripts.
+    {"Patternizer", {}, 0, {}, false},
+    {"Pattern Explorer", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Backgrounds Material", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Backgrounds Nature", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Backgrounds Surface", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Backgrounds Other", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Backgrounds Utility", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Emboss Material", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Emboss Nature", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Emboss Surface", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Emboss Other", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Emboss Utility", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Bump Material", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Bump Nature", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Bump Surface", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Bump Other", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Texturize Bump Utility", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+
 };
 
 }  // namespace
