@@ -28,6 +28,7 @@ constexpr double kSliderToPercent = 0.1;
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
                                                        libraryFilterEffects, scriptEffects,
                                                        libraryArtisticEffects,
+                                                       libraryWarpEffects,
                                                        textureEffects};
 
 uint64_t hashName(std::string_view s) {

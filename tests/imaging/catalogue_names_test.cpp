@@ -129,6 +129,32 @@ const NameCase kCases[] = {
     {"Perlin Noise", {}, 0, {}, false},
 
     // Library transforms, four-corner warps and displacement.
+    {"Elliptical", {}, 0, {}, false},
+    {"Lens", {}, 0, {}, false},
+    {"Marble", {}, 0, {}, false},
+    {"Offset", {600, 600}, 0, {}, false},
+    {"Pinch", {}, 0, {}, false},
+    {"Ripple", {1000, 40, 20}, 0, {}, false},
+    {"Spin", {500, 800}, 0, {}, false},
+    {"Spin Wave", {500, 800, 40}, 0, {}, false},
+    {"Wave", {300, 50}, 0, {}, false},
+    {"Wow", {}, 0, {}, false},
+    {"Zig Zag", {300, 50}, 0, {}, false},
+    {"Frosted Glass", {}, 0, {}, false},
+    {"Perspective", {300}, 0, {}, false},
+    {"Warp", {300}, 0, {}, false},
+    {"Stretch", {400, 400}, 0, {}, false},
+    {"Stretch Edge", {400}, 0, {}, false},
+    {"Vertical Pivot", {500, 0, 100, 100}, 0, {}, false},
+    {"Horizontal Pivot", {500, 0, 100, 100}, 0, {}, false},
+    {"Skew", {400}, 0, {}, false},
+    {"Warp Edge", {450, 450}, 0, {}, false},
+    {"Warp 3 Point", {400, 400}, 0, {0, 1}, false},
+    {"Displacement Bump Material", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Displacement Bump Nature", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Displacement Bump Surface", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Displacement Bump Other", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
+    {"Displacement Bump Utility", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
 
     // Effect-script effects and the warps that carry alpha.
 
