@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/effect_script/numbered_effects.h"
+#include "platform/effect_script/textures.h"
 #include "platform/imaging/imaging.h"
 
 namespace mrv::platform {
@@ -124,8 +125,13 @@ bool loadScript(const char* path, Script* script) {
             if (!parseInt(t[i], &v)) return false;
             c.args.push_back(v);
         }
+        const int textureArgs = texture::argumentCount(c.name);
         if (c.name == "effect") {
             if (c.args.empty()) return false;
+        } else if (textureArgs == texture::kVariadicStops) {
+            if (c.args.size() < 8 || c.args.size() % 4 != 0) return false;
+        } else if (textureArgs >= 0) {
+            if (textureArgs != static_cast<int>(c.args.size())) return false;
         } else if (expectedArgs(c.name) != static_cast<int>(c.args.size())) {
             return false;
         }
@@ -150,7 +156,8 @@ void blendOver(uint8_t* px, const int32_t* rgba, double coverage) {
 }
 
 bool runCommand(const Command& c, uint8_t* rgba, int32_t w, int32_t h, std::vector<uint8_t>& plane,
-                std::vector<uint8_t>& planeOut) {
+                std::vector<uint8_t>& planeOut, std::vector<float>& heightField) {
+    if (texture::argumentCount(c.name) != -1) return texture::run(c.name, c.args, rgba, w, h, heightField);
     const size_t count = static_cast<size_t>(w) * h;
     const auto& a = c.args;
     if (c.name == "fill") {
@@ -355,8 +362,9 @@ bool renderScript(const char* path, uint8_t* bgra, int32_t width, int32_t height
         // Rendered into a scratch copy so a failing step leaves the caller's buffer alone.
         std::vector<uint8_t> img(count * 4, 0);
         std::vector<uint8_t> plane(count), planeOut(count);
+        std::vector<float> heightField;  // made by the first texture command
         for (const Command& c : s.commands)
-            if (!runCommand(c, img.data(), width, height, plane, planeOut)) return false;
+            if (!runCommand(c, img.data(), width, height, plane, planeOut, heightField)) return false;
         swapRedBlue(img.data(), count);
         std::memcpy(bgra, img.data(), img.size());
         return true;
