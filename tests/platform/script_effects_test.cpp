@@ -63,7 +63,7 @@ struct Case {
 
 // Every warp with moderate values that do change a picture.
 const Case kWarps[] = {
-    {6, {200, 1, 1, 0, 0}},          {6, {360, 3, 2, 0, 1}},     {13, {6, 5, 2, 3, 1, 0, 1}},
+    {6, {200, 100, 100, 0, 0}},      {6, {360, 60, 140, 0, 1}},     {13, {6, 5, 2, 3, 1, 0, 1}},
     {16, {30, 2, 0, 45}},            {16, {25, 3, 1, 0}},        {49, {3, 2, 1, 0}},
     {49, {3, 2, 2, 0}},              {49, {8, 6, 5, 0}},         {49, {8, 6, 4, 2}},
     {50, {250, 300, -200, 0, 0}},    {50, {40, 0, 0, 0, 1}},     {52, {4}},
@@ -77,7 +77,7 @@ const Case kWarps[] = {
 TEST(ScriptWarps, IdentityValuesKeepThePicture) {
     const int32_t w = 17, h = 11;
     const Case identities[] = {
-        {6, {0, 1, 1}},        {6, {0, 4, 3, 0, 1}},    {13, {10, 10, 0, 0, 3, 3, 1}}, {13, {0, 0, 5, 5}},
+        {6, {0, 100, 100}},    {6, {0, 40, 30, 0, 1}},    {13, {10, 10, 0, 0, 3, 3, 1}}, {13, {0, 0, 5, 5}},
         {16, {0, 5, 0, 30}},   {16, {40, 0, 1, 0}},     {49, {0, 0, 1, 0}},            {49, {0, 0, 2, 0}},
         {49, {17, 22, 1, 0}},  {50, {100, 500, 500}},   {54, {0, 0}},                  {17, {1, 1}},
         {17, {0, 0}},
@@ -196,7 +196,7 @@ TEST(ScriptWarps, TwirlTurnsTheMiddleAndKeepsTheCorners) {
     const int32_t w = 21, h = 21;
     Image img = busy(w, h);
     const Image before = img;
-    ASSERT_TRUE(run(6, {180, 1, 1}, img, w, h));
+    ASSERT_TRUE(run(6, {180, 100, 100}, img, w, h));
     // Corners lie outside the circle; the centre pixel turns about itself.
     for (auto [x, y] : {std::pair{0, 0}, {20, 0}, {0, 20}, {20, 20}, {10, 10}})
         for (int c = 0; c < 4; ++c) EXPECT_EQ(at(img, w, x, y, c), at(before, w, x, y, c));

@@ -33,37 +33,29 @@ void insideOrOff(double* sx, double* sy, int32_t w, int32_t h) {
 
 // ---- 6: twirl -------------------------------------------------------------------
 // Slot 3: the turn at the centre in degrees (positive counter-clockwise on
-// screen); slots 4 and 5: twirls across and down (at least 1: the picture is
-// split into that grid of cells, each twirled about its own centre within the
-// ellipse that fits the cell); slot 7: 1 turns neighbouring cells in opposite
-// directions. The turn falls off as (1 - r)^2 from the centre (r = 0) to the
-// ellipse (r = 1), so the edge of each cell stays where it was and a grid of
-// whole cells keeps a tile seamless.
+// screen); slots 4 and 5: the twirl's horizontal and vertical radius in
+// percent of half the picture's width and height (at least 1; 100 = the
+// ellipse that fits the picture); slot 7 = 1 wraps around the picture's
+// edges where a radius reaches past them, 0 repeats the edge pixels. Inside
+// the ellipse about the picture's centre the turn falls off as (1 - r)^2 from
+// the centre (r = 0) to the rim (r = 1), so the rim and everything outside
+// stay where they were.
 bool twirl(const EffectSlots& s, uint8_t* img, int32_t w, int32_t h) {
-    const int32_t degrees = s(3), across = s(4, 1), down = s(5, 1);
-    const bool alternate = s(7) != 0;
-    if (across < 1 || down < 1) return false;
+    const int32_t degrees = s(3), radiusX = s(4, 100), radiusY = s(5, 100);
+    if (radiusX < 1 || radiusY < 1) return false;
     if (degrees == 0) return true;  // nothing turns
-    const int32_t nx = std::min(across, w), ny = std::min(down, h);
-    const double cellW = static_cast<double>(w) / nx, cellH = static_cast<double>(h) / ny;
-    const double rx = cellW / 2, ry = cellH / 2;
+    const double rx = w / 2.0 * radiusX / 100.0, ry = h / 2.0 * radiusY / 100.0;
+    const double cx = w / 2.0, cy = h / 2.0;
     const double turn = degrees * kPi / 180.0;
-    warpImage(img, w, h, WarpEdge::Clamp, [&](int32_t y, double* sx, double* sy) {
-        const double py = y + 0.5;
-        const int32_t j = std::min(ny - 1, static_cast<int32_t>(py / cellH));
-        const double cy = (j + 0.5) * cellH;
-        const double vy = (py - cy) / ry;
+    warpImage(img, w, h, s(7) != 0 ? WarpEdge::Wrap : WarpEdge::Clamp, [&](int32_t y, double* sx, double* sy) {
+        const double vy = (y + 0.5 - cy) / ry;
         for (int32_t x = 0; x < w; ++x) {
-            const double px = x + 0.5;
-            const int32_t i = std::min(nx - 1, static_cast<int32_t>(px / cellW));
-            const double cx = (i + 0.5) * cellW;
-            const double vx = (px - cx) / rx;
+            const double vx = (x + 0.5 - cx) / rx;
             const double r = std::sqrt(vx * vx + vy * vy);
             sx[x] = x;
             sy[x] = y;
             if (r >= 1.0) continue;
-            double a = turn * (1.0 - r) * (1.0 - r);
-            if (alternate && ((i + j) & 1)) a = -a;
+            const double a = turn * (1.0 - r) * (1.0 - r);
             const double c = std::cos(a), sn = std::sin(a);
             // The output point looks back along the turn (as rotation does).
             sx[x] = cx + (vx * c - vy * sn) * rx - 0.5;

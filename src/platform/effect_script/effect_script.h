@@ -27,8 +27,8 @@ bool renderScript(const char* path, uint8_t* bgra, int32_t width, int32_t height
 // degrees, slot 5 its elevation (0..90 degrees), slot 7 the percentage of the
 // picture's own colour kept under the light (0: a grey relief); alpha is kept.
 // The others (slot k is slots[k - 3]; refused values leave the image):
-//  6 twirl: 3 turn at the centre in degrees, 4/5 cells across/down (>= 1),
-//    7 = 1 alternates the direction from cell to cell.
+//  6 twirl: 3 turn at the centre in degrees, 4/5 radius in percent of half
+//    the width/height (>= 1), 7 = 1 wraps around the edges.
 // 13 sine distortion: rows shift by slot5 sin(2 pi (y + slot8) / slot4),
 //    columns by slot6 sin(2 pi (x + slot7) / slot3); 3/4 wavelengths >= 0
 //    (0 off), 9 = 1 wraps around the edges.
