@@ -21,6 +21,14 @@ namespace mrv::platform {
 
 constexpr int32_t kAllChannels = 15;
 
+// ---- Worker threads (bands.cpp) ---------------------------------------------------
+// Threads the heavy filters (the Gaussian blur) may use; 1 keeps them on the
+// caller's thread. Results never depend on it: the work is cut into bands of
+// whole rows, each computed from the whole input. setImagingThreads keeps n in
+// 1..8; 0 or less restores the default (the hardware's cores, at most 8).
+int32_t imagingThreads();
+void setImagingThreads(int32_t n);
+
 // ---- Blurs, sharpening, contrast mask (blur.cpp) ------------------------------
 // Gaussian blur of standard deviation sigma (pixels, below 0.1 counts as 0.1),
 // edges repeated. From sigma 4 on it is three box blurs of matched variance
