@@ -27,7 +27,8 @@ constexpr double kSliderToPercent = 0.1;
 // Every family of the catalogue, in the order their names are registered.
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
                                                        libraryFilterEffects, scriptEffects,
-                                                       libraryArtisticEffects, scriptLibraryEffects};
+                                                       libraryArtisticEffects,
+                                                       libraryWarpEffects, scriptLibraryEffects};
 
 uint64_t hashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a
