@@ -24,7 +24,7 @@ constexpr double kSliderToPercent = 0.1;
 
 // Every family of the catalogue, in the order their names are registered.
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
-                                                       scriptEffects};
+                                                       scriptEffects, generatorEffects};
 
 uint64_t hashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a

@@ -11,5 +11,6 @@ EffectFamily builtInFilterEffects();  // built_in_filter_effects.cpp
 EffectFamily compositeEffects();      // composite_effects.cpp
 EffectFamily adjustmentEffects();     // adjustment_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
+EffectFamily generatorEffects();      // generator_effects.cpp
 
 }  // namespace mrv
