@@ -9,7 +9,7 @@ namespace mrv::platform::gen {
 namespace {
 
 constexpr double kShadeDepth = 0.85;  // the last shape of a "shades" run keeps 15 % of the colour
-constexpr int64_t kBudgetPerPixel = 48;
+constexpr int64_t kBudgetPerPixel = 32;
 constexpr int64_t kMinimumBudget = int64_t{1} << 16;
 
 double clamp255(double v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -28,6 +28,15 @@ void colourOnly(const Ink& s, const double d[3], double out[3]) {
         if (hi > 255 && hi - l > 0) v = l + (v - l) * (255 - l) / (hi - l);
     }
     for (int k = 0; k < 3; ++k) out[k] = clamp255(c[k]);
+}
+
+// Signed distance r - sqrt(d2) for the coverage ramp, without the square root
+// where the answer is clear: well inside or well outside the edge band.
+double radialEdge(double d2, double r, double soft) {
+    const double inner = r - soft * 0.5, outer = r + soft * 0.5;
+    if (inner > 0 && d2 <= inner * inner) return soft;
+    if (d2 >= outer * outer) return -soft;
+    return r - std::sqrt(d2);
 }
 
 double combine(int32_t kind, double d, double s) {
@@ -127,6 +136,14 @@ void Painter::put(int32_t x, int32_t y, const Ink& ink, double coverage) {
         p[3] = 255;
         return;
     }
+    if (coverage >= 1.0 && kind_ >= kRandomColours && kind_ != kErase && kind_ != kColourOnly) {
+        // Full coverage of plain ink: the pixel simply becomes the ink.
+        p[0] = static_cast<uint8_t>(ink.b + 0.5);
+        p[1] = static_cast<uint8_t>(ink.g + 0.5);
+        p[2] = static_cast<uint8_t>(ink.r + 0.5);
+        p[3] = 255;
+        return;
+    }
     const double da = p[3] / 255.0;
     if (kind_ == kErase) {
         p[3] = static_cast<uint8_t>(std::lround(255.0 * da * (1.0 - coverage)));
@@ -140,6 +157,10 @@ void Painter::put(int32_t x, int32_t y, const Ink& ink, double coverage) {
         const double in[3] = {ink.b, ink.g, ink.r};
         for (int k = 0; k < 3; ++k) s[k] = combine(kind_, d[k], in[k]);
     }
+    if (p[3] == 255) {  // opaque ground: a plain mix, alpha stays full
+        for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(clamp255(d[k] + (s[k] - d[k]) * coverage) + 0.5);
+        return;
+    }
     // Source-over of the combined colour, so shapes also show on transparent ground.
     const double oa = coverage + da * (1.0 - coverage);
     for (int k = 0; k < 3; ++k)
@@ -148,7 +169,7 @@ void Painter::put(int32_t x, int32_t y, const Ink& ink, double coverage) {
 }
 
 ShapeMask::ShapeMask(int32_t w, int32_t h)
-    : w_(w), h_(h), mask_(static_cast<size_t>(w) * h, 0), minX_(w), minY_(h), maxX_(-1), maxY_(-1),
+    : w_(w), h_(h), mask_(static_cast<size_t>(w) * h, 0), rowMin_(h, w), rowMax_(h, -1), minY_(h), maxY_(-1),
       budget_(std::max(kMinimumBudget, static_cast<int64_t>(w) * h * kBudgetPerPixel)) {}
 
 double ShapeMask::coverage(double d) const {
@@ -178,7 +199,7 @@ void ShapeMask::add(double x0, double y0, double x1, double y1, Dist dist, Span 
             uint8_t& m = mask_[static_cast<size_t>(y) * w_ + x];
             m = std::max<uint8_t>(m, static_cast<uint8_t>(std::lround(c * 255)));
         }
-        minX_ = std::min(minX_, ix0), maxX_ = std::max(maxX_, ix1);
+        rowMin_[y] = std::min(rowMin_[y], ix0), rowMax_[y] = std::max(rowMax_[y], ix1);
         minY_ = std::min(minY_, y), maxY_ = std::max(maxY_, y);
     }
 }
@@ -190,13 +211,13 @@ void ShapeMask::add(double x0, double y0, double x1, double y1, Dist dist) {
 
 void ShapeMask::disc(double cx, double cy, double radius) {
     add(cx - radius, cy - radius, cx + radius, cy + radius,
-        [&](double x, double y) { return radius - std::hypot(x - cx, y - cy); });
+        [&](double x, double y) { return radialEdge((x - cx) * (x - cx) + (y - cy) * (y - cy), radius, soft_); });
 }
 
 void ShapeMask::ring(double cx, double cy, double radius, double halfWidth) {
     const double r = radius + halfWidth;
     add(cx - r, cy - r, cx + r, cy + r,
-        [&](double x, double y) { return halfWidth - std::fabs(std::hypot(x - cx, y - cy) - radius); });
+        [&](double x, double y) { return halfWidth - std::fabs(std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - radius); });
 }
 
 void ShapeMask::segment(double x0, double y0, double x1, double y1, double halfWidth) {
@@ -223,7 +244,8 @@ void ShapeMask::segment(double x0, double y0, double x1, double y1, double halfW
     add(std::min(x0, x1) - r, std::min(y0, y1) - r, std::max(x0, x1) + r, std::max(y0, y1) + r,
         [&](double x, double y) {
             const double t = len2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / len2, 0.0, 1.0) : 0.0;
-            return r - std::hypot(x - x0 - t * dx, y - y0 - t * dy);
+            const double ex = x - x0 - t * dx, ey = y - y0 - t * dy;
+            return radialEdge(ex * ex + ey * ey, r, soft_);
         },
         span);
 }
@@ -235,21 +257,24 @@ void ShapeMask::box(double cx, double cy, double hx, double hy, double angle, do
     add(cx - ex, cy - ey, cx + ex, cy + ey, [&](double x, double y) {
         const double u = (x - cx) * c + (y - cy) * s, v = -(x - cx) * s + (y - cy) * c;
         const double qx = std::fabs(u) - hx, qy = std::fabs(v) - hy;
-        const double outside = std::hypot(std::max(qx, 0.0), std::max(qy, 0.0));
+        const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+        const double outside = std::sqrt(ox * ox + oy * oy);
         const double sd = outside + std::min(std::max(qx, qy), 0.0);  // negative inside
         return halfWidth > 0 ? halfWidth - std::fabs(sd) : -sd;
     });
 }
 
 void ShapeMask::lay(Painter& painter, const Ink& ink, double opacity) {
-    for (int32_t y = minY_; y <= maxY_; ++y)
-        for (int32_t x = minX_; x <= maxX_; ++x) {
+    for (int32_t y = minY_; y <= maxY_; ++y) {
+        for (int32_t x = rowMin_[y]; x <= rowMax_[y]; ++x) {
             uint8_t& m = mask_[static_cast<size_t>(y) * w_ + x];
             if (!m) continue;
             painter.put(x, y, ink, m / 255.0 * opacity);
             m = 0;
         }
-    minX_ = w_, minY_ = h_, maxX_ = -1, maxY_ = -1;
+        rowMin_[y] = w_, rowMax_[y] = -1;
+    }
+    minY_ = h_, maxY_ = -1;
 }
 
 }  // namespace mrv::platform::gen

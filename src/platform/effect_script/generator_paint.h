@@ -102,7 +102,8 @@ private:
     int32_t w_, h_;
     double soft_ = 1.0;
     std::vector<uint8_t> mask_;
-    int32_t minX_, minY_, maxX_, maxY_;
+    std::vector<int32_t> rowMin_, rowMax_;  // columns touched on each row
+    int32_t minY_, maxY_;
     int64_t budget_;
 };
 

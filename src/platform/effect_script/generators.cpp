@@ -278,7 +278,7 @@ void blobs(const SlotValues& s, uint8_t* bgra, int32_t w, int32_t h) {
     std::vector<float> field(pixels, 0.0f), strongest(pixels, 0.0f);
     std::vector<int32_t> owner(pixels, -1);
     std::vector<Ink> inks;
-    int64_t budget = std::max<int64_t>(int64_t{1} << 16, static_cast<int64_t>(pixels) * 48);
+    int64_t budget = std::max<int64_t>(int64_t{1} << 16, static_cast<int64_t>(pixels) * 32);
     double sumR = 0;
     for (int32_t i = 0; i < n && budget > 0; ++i) {
         inks.push_back(painter.shapeInk(i, n, rnd));

@@ -50,29 +50,36 @@ void paintFields(Painter& p, const std::vector<Field>& fields, double opacity) {
 // One octave of periodic Perlin gradient noise with cx x cy lattice cells
 // across the picture, added with amplitude amp (folded when turbulent).
 void gradientOctave(const SeededRandom& rnd, int32_t cx, int32_t cy, int32_t w, int32_t h, double amp,
-                    bool turbulent, Field& out) {
+                    bool turbulent, Field& field) {
     std::vector<double> gx(static_cast<size_t>(cx) * cy), gy(gx.size());
     for (size_t i = 0; i < gx.size(); ++i) {
         const double a = rnd.unit() * 2 * kPi;
         gx[i] = std::cos(a), gy[i] = std::sin(a);
     }
-    auto corner = [&](int32_t i, int32_t j, double dx, double dy) {
-        const size_t k = static_cast<size_t>(wrap(j, cy)) * cx + wrap(i, cx);
-        return gx[k] * dx + gy[k] * dy;
-    };
+    // Per column: the lattice column to the left and right (wrapped), the
+    // offset into the cell and its faded weight; the same per row.
+    std::vector<int32_t> i0(w), i1(w);
+    std::vector<double> fxs(w), txs(w);
+    for (int32_t x = 0; x < w; ++x) {
+        const double u = (x + 0.5) * cx / w;
+        const int32_t i = static_cast<int32_t>(u);
+        i0[x] = wrap(i, cx), i1[x] = wrap(i + 1, cx);
+        fxs[x] = u - i, txs[x] = fade(u - i);
+    }
     for (int32_t y = 0; y < h; ++y) {
         const double v = (y + 0.5) * cy / h;
-        const int32_t j = static_cast<int32_t>(std::floor(v));
+        const int32_t j = static_cast<int32_t>(v);
         const double fy = v - j, ty = fade(fy);
+        const size_t r0 = static_cast<size_t>(wrap(j, cy)) * cx, r1 = static_cast<size_t>(wrap(j + 1, cy)) * cx;
+        float* out = field.data() + static_cast<size_t>(y) * w;
         for (int32_t x = 0; x < w; ++x) {
-            const double u = (x + 0.5) * cx / w;
-            const int32_t i = static_cast<int32_t>(std::floor(u));
-            const double fx = u - i, tx = fade(fx);
-            const double a = corner(i, j, fx, fy), b = corner(i + 1, j, fx - 1, fy);
-            const double c = corner(i, j + 1, fx, fy - 1), d = corner(i + 1, j + 1, fx - 1, fy - 1);
+            const double fx = fxs[x], tx = txs[x];
+            const size_t a0 = r0 + i0[x], b0 = r0 + i1[x], c0 = r1 + i0[x], d0 = r1 + i1[x];
+            const double a = gx[a0] * fx + gy[a0] * fy, b = gx[b0] * (fx - 1) + gy[b0] * fy;
+            const double c = gx[c0] * fx + gy[c0] * (fy - 1), d = gx[d0] * (fx - 1) + gy[d0] * (fy - 1);
             const double top = a + (b - a) * tx, bottom = c + (d - c) * tx;
             const double n = top + (bottom - top) * ty;
-            out[static_cast<size_t>(y) * w + x] += static_cast<float>(amp * (turbulent ? std::fabs(n) : n));
+            out[x] += static_cast<float>(amp * (turbulent ? std::fabs(n) : n));
         }
     }
 }
@@ -230,7 +237,7 @@ void sinePlasma(const SlotValues& s, uint8_t* bgra, int32_t w, int32_t h) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const double u = (x + 0.5) / w, v = (y + 0.5) / h;
-                const double r = std::hypot(fx * (u - 0.5), fy * (v - 0.5));
+                const double r = std::sqrt(fx * (u - 0.5) * fx * (u - 0.5) + fy * (v - 0.5) * fy * (v - 0.5));
                 const double sum = std::sin(2 * kPi * fx * u + px + shift) + std::sin(2 * kPi * fy * v + py + shift) +
                                    std::sin(kPi * (fx * u + fy * v) + px + py + shift) + std::sin(2 * kPi * r + shift);
                 fields[c][static_cast<size_t>(y) * w + x] = static_cast<float>(0.5 + sum / 8.0);
