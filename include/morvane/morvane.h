@@ -897,7 +897,10 @@ MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
    count in their low byte, the colour is red, green, blue 0..255 (low byte counts), path is a
    script for the effects that read one. Names match byte for byte; an unknown or null name
    does nothing. Returns 0 when either 32-bit working buffer is absent, else 1. The 24-bit
-   working buffers are freed on return. Fault: "IPLImageProc Excpt". */
+   working buffers are freed on return. Fault: "IPLImageProc Excpt". On a canvas of at least
+   512 x 512 pixels the call reports progress and can be cancelled (see MRV_CancelOperation):
+   a cancelled effect leaves the layer (and the mask) as they were, returns 0 and sets
+   "Operation cancelled". */
 MRV_API int32_t MRV_IPLImageProcess(int32_t reserved, const char* name, int32_t seed, int32_t slider1,
                                     int32_t slider2, int32_t slider3, int32_t slider4, int32_t slider5,
                                     int32_t slider6, int32_t style1, int32_t style2, int32_t flag1, int32_t flag2,
@@ -951,6 +954,11 @@ MRV_API void MRV_BlurMoreBufferRGB24(uint8_t* data, int32_t width, int32_t heigh
    Needs the 32-bit working buffers beyond the sharpening. 0 when the saturation step fails or
    there is nothing to work on, else 1. */
 MRV_API int32_t MRV_IPLPhotoPop(int32_t contrast, double saturation, int32_t flag);
+/* Extra export of this engine: how many effect names the catalogue knows. */
+MRV_API int32_t MRV_EffectCount(void);
+/* Extra export of this engine: effect name number index (0..MRV_EffectCount() - 1), in the
+   order the catalogue registers them (engine-owned text); null outside that range. */
+MRV_API const char* MRV_EffectName(int32_t index);
 
 /* ---- Filter scripts ---------------------------------------------------------- */
 
@@ -1155,6 +1163,25 @@ MRV_API int32_t MRV_I2PDF_MakePDF(const char* pdfPath);
 /* The same as a slideshow: the viewer opens it full screen and turns a page every four
    seconds with a one-second "cover" transition. */
 MRV_API int32_t MRV_I2PDF_MakePDFSlideshow(const char* pdfPath);
+
+/* ---- Progress and cancel (extra exports of this engine) ----------------------- */
+
+/* Long operations report progress and can be stopped: catalogue effects and MRV_LuaFilterRun
+   on a canvas of at least 512 x 512 pixels (the layer and the selection mask are put back as
+   they were), the page writers MRV_SavePageToFile* and the image-file readers and writers
+   (no file is left by a stopped write; an existing one is kept). A stopped operation sets the
+   last-error text "Operation cancelled" and returns its failure value. */
+
+/* Receives the operation's name and a percentage: 0 when it starts, then rising, at most
+   one report every 50 ms, 100 when it ends normally; called on the thread that runs the
+   operation. Returning non-zero stops the operation. It must call no engine function but
+   MRV_CancelOperation. */
+typedef int32_t (*MRV_ProgressCallback)(const char* operation, int32_t percent, void* userData);
+/* Sets (null: removes) the progress callback and the pointer handed back to it. */
+MRV_API void MRV_SetProgressCallback(MRV_ProgressCallback callback, void* userData);
+/* Stops the operation now running, from any thread; also stops a running filter script.
+   A request made while nothing runs is forgotten when the next operation starts. */
+MRV_API void MRV_CancelOperation(void);
 
 #ifdef __cplusplus
 }

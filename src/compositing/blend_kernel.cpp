@@ -104,6 +104,7 @@ void kernelRows(const KernelArgs& a, int32_t rowBegin, int32_t rowEnd) {
 // The modes with a four-pixel copy: the ordinary ones and Alpha Normal.
 constexpr bool hasWideKernel(int32_t mode) { return mode <= blend::kLastPlainMode || mode == 21; }
 
+#if MRV_WIDE_AVX512
 // Four pixels of kernelPixel at once; m is null or the four mask pixels.
 template <int32_t Mode>
 [[gnu::always_inline, gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] inline void kernelQuad(const KernelArgs& a,
@@ -169,6 +170,8 @@ template <int32_t Mode>
     }
 }
 
+#endif
+
 using RowsFn = void (*)(const KernelArgs&, int32_t, int32_t);
 
 template <size_t... I>
@@ -178,10 +181,10 @@ constexpr std::array<RowsFn, sizeof...(I)> makeKernelTable(std::index_sequence<I
 
 template <int32_t Mode>
 constexpr RowsFn wideKernel() {
-    if constexpr (hasWideKernel(Mode))
-        return &kernelRowsAvx512<Mode>;
-    else
-        return &kernelRows<Mode>;
+#if MRV_WIDE_AVX512
+    if constexpr (hasWideKernel(Mode)) return &kernelRowsAvx512<Mode>;
+#endif
+    return &kernelRows<Mode>;
 }
 
 template <size_t... I>

@@ -9,6 +9,15 @@
 
 #include "compositing/blend_math.h"
 
+// GCC inlines these helpers into the AVX-512 loops that call them; clang
+// refuses 512-bit vector values in any function not itself built for AVX-512,
+// so a clang build (the fuzzing build) keeps to the plain and AVX2 loops.
+#if defined(__clang__)
+#define MRV_WIDE_AVX512 0
+#else
+#define MRV_WIDE_AVX512 1
+#endif
+
 namespace mrv::blend {
 
 typedef uint16_t U16x16 __attribute__((vector_size(32)));

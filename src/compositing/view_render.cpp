@@ -223,6 +223,7 @@ constexpr bool hasWideEntry(int32_t mode) {
 
 [[gnu::always_inline]] inline Int16 directMask(const AccQuad& q) { return q.direct; }
 
+#if MRV_WIDE_AVX512
 // Four pixels of entryPixel at once: every lane takes the branch its pixel
 // would take, and the formula table runs on all four when any needs it.
 template <int32_t Mode>
@@ -310,6 +311,8 @@ template <int32_t Mode>
     entryRowWide<Mode>(e, plan, y, acc, uBegin, uEnd);
 }
 
+#endif
+
 using EntryRowFn = void (*)(const Entry&, const Plan&, int32_t, AccQuad*, int32_t, int32_t);
 
 template <size_t... I>
@@ -326,7 +329,12 @@ constexpr EntryRowFn wideEntry(SimdLevel level) {
     if constexpr (!hasWideEntry(Mode)) {
         return &entryRow<Mode, true>;
     } else {
-        return level == SimdLevel::Avx512 ? &entryRowAvx512<Mode> : &entryRow<Mode, true>;
+#if MRV_WIDE_AVX512
+        if (level == SimdLevel::Avx512) return &entryRowAvx512<Mode>;
+#else
+        (void)level;
+#endif
+        return &entryRow<Mode, true>;
     }
 }
 

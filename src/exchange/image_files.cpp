@@ -11,8 +11,9 @@
 #include <cstring>
 
 #include "core/guard.h"
-#include "engine/engine_state.h"
 #include "core/memory.h"
+#include "core/progress.h"
+#include "engine/engine_state.h"
 #include "exchange/new_rgba.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/line_writers.h"
@@ -29,7 +30,7 @@ struct Decoded {
 
 // Metafiles are rendered at the canvas size (their own size without a
 // canvas) over the brush colour; a refused one says why in LastError.
-bool decodeFile(const char* path, Decoded* out) {
+bool decodeFileUnscoped(const char* path, Decoded* out) {
     if (!path || !*path) return false;
     const int32_t type = platform::guessFileType(path);
     if (type != platform::kFileEmf && type != platform::kFileWmf) return platform::readImageToRGBA(path, &out->image);
@@ -44,6 +45,18 @@ bool decodeFile(const char* path, Decoded* out) {
     std::snprintf(text, sizeof text, "ReadFromFile: %s", why ? why : "the metafile cannot be read");
     setLastError(text);
     return false;
+}
+
+// A read cancelled while it ran delivers nothing: the caller's buffer and the
+// NewRGBA buffer stay as they were.
+bool decodeFile(const char* path, Decoded* out) {
+    ProgressScope progress("Read file");
+    const bool decoded = decodeFileUnscoped(path, out);
+    if (cancelRequested()) {
+        setLastError(kCancelledText);
+        return false;
+    }
+    return decoded;
 }
 
 int32_t readIntoCaller(uint8_t* dst, int32_t width, int32_t height, const char* path, int32_t channels) {
@@ -113,8 +126,10 @@ int32_t writeGif(const uint8_t* rgb, int32_t width, int32_t height, const char* 
 
 }  // namespace
 
-int32_t writeToFile(const uint8_t* image, int32_t width, int32_t height, const char* path, const char* extension,
-                    int32_t dpi, int32_t channels) {
+namespace {
+
+int32_t writeToFileUnscoped(const uint8_t* image, int32_t width, int32_t height, const char* path,
+                            const char* extension, int32_t dpi, int32_t channels) {
     if (!image || !path || !*path || !extension || width <= 0 || height <= 0) return 0;
     platform::LineOptions o;
     o.width = width;
@@ -143,6 +158,17 @@ int32_t writeToFile(const uint8_t* image, int32_t width, int32_t height, const c
         return platform::writeWholeImage(path, platform::LineFormat::Tiff, o, image) ? 1 : 0;
     }
     return 0;
+}
+
+}  // namespace
+
+int32_t writeToFile(const uint8_t* image, int32_t width, int32_t height, const char* path, const char* extension,
+                    int32_t dpi, int32_t channels) {
+    ProgressScope progress("Write file");
+    const int32_t written = writeToFileUnscoped(image, width, height, path, extension, dpi, channels);
+    // A write that got to its end counts, even if a cancel came too late to stop it.
+    if (!written && cancelRequested()) setLastError(kCancelledText);
+    return written;
 }
 
 int32_t readFromFile(const char* path) {

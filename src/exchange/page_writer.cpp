@@ -8,7 +8,9 @@
 
 #include "compositing/merges.h"
 #include "core/memory.h"
+#include "core/guard.h"
 #include "core/pixel_transfer.h"
+#include "core/progress.h"
 #include "engine/engine_state.h"
 #include "platform/imaging/line_writers.h"
 
@@ -78,6 +80,7 @@ bool savePage(const char* path, const char* extension, double dpi, int32_t chann
     UniqueBuffer<uint16_t> wide(allocArray<uint16_t>(static_cast<uint64_t>(width) * 4));
     UniqueBuffer<uint8_t> narrow(allocArray<uint8_t>(static_cast<uint64_t>(width) * channels));
     if (!wide || !narrow) return false;
+    ProgressScope progress("Save page");
     std::unique_ptr<platform::LineWriter> writer = platform::openLineWriter(path, format, o);
     if (!writer) return false;
     // BMP stores its rows from the bottom up.
@@ -90,6 +93,11 @@ bool savePage(const char* path, const char* extension, double dpi, int32_t chann
         else
             convertRGBA64ToRGBA32(narrow.get(), width * 4, wide.get(), width * 8, width, 1);
         if (!writer->writeLine(narrow.get())) return false;
+        // Returning abandons the writer: no file appears, an existing one stays.
+        if (progressTick(i + 1, height)) {
+            setLastError(kCancelledText);
+            return false;
+        }
     }
     return writer->finish();
 }

@@ -1,5 +1,6 @@
 // Boundary of the filter-script runner.
 #include "core/guard.h"
+#include "engine/cancellable.h"
 #include "morvane/morvane.h"
 #include "scripting/script_runner.h"
 
@@ -15,7 +16,8 @@ MRV_API void MRV_LuaFilterRun(const char* scriptPath, int32_t slider1, int32_t s
                                {slider1, slider2, slider3, slider4, slider5, slider6},
                                {style1, style2},
                                {flag1, flag2, flag3, flag4, flag5, flag6}};
-    guardedVoid("LuaFilterRun Excpt", [&] { runFilterScript(args); });
+    guardedVoid("LuaFilterRun Excpt",
+                [&] { runCancellable("Lua Filter", CancelScope::LayerAndMask, [&] { runFilterScript(args); }); });
 }
 
 MRV_API void MRV_LuaFilterCancel(void) { requestScriptCancel(); }

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "core/memory.h"
+#include "core/progress.h"
+#include "engine/cancellable.h"
 #include "imaging/effect_families.h"
 #include "imaging/effect_steps.h"
 #include "imaging/working_buffers.h"
@@ -24,7 +26,9 @@ constexpr double kSliderToPercent = 0.1;
 
 // Every family of the catalogue, in the order their names are registered.
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
-                                                       scriptEffects, generatorEffects};
+                                                       scriptEffects,
+                                                       libraryArtisticEffects,
+                                                       generatorEffects};
 
 uint64_t hashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a
@@ -106,12 +110,26 @@ size_t effectCount() { return table().count; }
 
 const char* effectName(size_t index) { return index < table().count ? table().order[index] : nullptr; }
 
+namespace {
+
+// The effects that may change the selection mask besides the layer.
+bool writesMask(const char* name) {
+    return std::strcmp(name, "Mask Detail") == 0 || std::strcmp(name, "Lua Filter") == 0;
+}
+
+}  // namespace
+
 int32_t imageProcess(const char* name, const EffectCall& call) {
     if (!workingBuffer(WorkingBufferId::kSrc32) || !workingBuffer(WorkingBufferId::kDst32)) return 0;
     Rgb24Release release;
     const EffectRun run = findEffect(name);
-    if (run && effects::workspace().valid) run(call);
-    return 1;
+    if (!run || !effects::workspace().valid) return 1;
+    const CancelScope scope = writesMask(name) ? CancelScope::LayerAndMask : CancelScope::Layer;
+    const bool finished = runCancellable(name, scope, [&] {
+        progressCheckpoint(0, 1);
+        run(call);
+    });
+    return finished ? 1 : 0;
 }
 
 }  // namespace mrv

@@ -11,6 +11,7 @@ EffectFamily builtInFilterEffects();  // built_in_filter_effects.cpp
 EffectFamily compositeEffects();      // composite_effects.cpp
 EffectFamily adjustmentEffects();     // adjustment_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
+EffectFamily libraryArtisticEffects();  // library_artistic_effects.cpp
 EffectFamily generatorEffects();      // generator_effects.cpp
 
 }  // namespace mrv

@@ -8,6 +8,7 @@
 #include "compositing/merges.h"
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
+#include "core/progress.h"
 #include "engine/engine_state.h"
 #include "imaging/builtin_filters.h"
 #include "imaging/working_buffers.h"
@@ -43,25 +44,42 @@ Workspace workspace() {
 int64_t pixelCount(const Workspace& w) { return int64_t{w.width} * w.height; }
 int32_t rowBytes(const Workspace& w) { return w.width * 4; }
 
-void refresh(const Workspace&) { updateSrcBuffer32(); }
+// Every step begins at a progress checkpoint: a cancelled effect stops
+// between two steps, before it writes anything more to the layer.
+void refresh(const Workspace&) {
+    progressCheckpoint(0, 0);
+    updateSrcBuffer32();
+}
 
-void premultiply(const Workspace& w, uint8_t* buffer) { adjustRGBA32PreFilter(buffer, pixelCount(w)); }
-void unpremultiply(const Workspace& w, uint8_t* buffer) { adjustRGBA32PostFilter(buffer, pixelCount(w)); }
+void premultiply(const Workspace& w, uint8_t* buffer) {
+    progressCheckpoint(0, 0);
+    adjustRGBA32PreFilter(buffer, pixelCount(w));
+}
+void unpremultiply(const Workspace& w, uint8_t* buffer) {
+    progressCheckpoint(0, 0);
+    adjustRGBA32PostFilter(buffer, pixelCount(w));
+}
 
 void load(const Workspace& w, const uint8_t* buffer) {
+    progressCheckpoint(0, 0);
     // The buffer is canvas-sized: a layer larger than the canvas (between a
     // turn and the host's resize) is loaded only where the buffer has pixels.
     loadRGBA32IntoSlot(*w.layer, buffer, rowBytes(w), 0, 0, std::min(w.layer->width, w.width),
                        std::min(w.layer->height, w.height), kUseSelection);
 }
 
-void load24(const Workspace& w, const uint8_t* buffer) { loadRGB24(buffer, w.width * 3, kUseSelection); }
+void load24(const Workspace& w, const uint8_t* buffer) {
+    progressCheckpoint(0, 0);
+    loadRGB24(buffer, w.width * 3, kUseSelection);
+}
 
 void blendUnweighted(const Workspace& w, const uint8_t* buffer, int32_t mode, int32_t opacity) {
+    progressCheckpoint(0, 0);
     applyRGBA32ToLayer(buffer, *w.layer, mode, 0, opacity, w.layer->alphaLocked);
 }
 
 void blend(const Workspace& w, uint8_t* buffer, int32_t mode, int32_t opacity) {
+    progressCheckpoint(0, 0);
     adjustRGBA32RectByMaskAndTexture(buffer, 0, 0, w.width, w.height);
     blendUnweighted(w, buffer, mode, opacity);
 }
@@ -84,15 +102,18 @@ void releaseRgb24Pair() {
 }
 
 void filter(const char* name, int32_t inPlace, int32_t s1, int32_t s2, int32_t style) {
+    progressCheckpoint(0, 0);
     RunBuiltInFilter(name, inPlace, s1, s2, 0, 0, 0, 0, style, 0, 0, 0, 0, 0, 0);
 }
 
 void filterAll(const char* name, const FilterArgs& a) {
+    progressCheckpoint(0, 0);
     RunBuiltInFilter(name, 0, a.slider[0], a.slider[1], a.slider[2], a.slider[3], a.slider[4], a.slider[5], a.style,
                      a.flag[0], a.flag[1], a.flag[2], a.flag[3], a.flag[4], a.flag[5]);
 }
 
 bool scriptEffectOnSource(const Workspace& w, int32_t effect, const int32_t* slots, int32_t count) {
+    progressCheckpoint(0, 0);
     const size_t pixels = static_cast<size_t>(pixelCount(w));
     platform::swapRedBlue(w.source, pixels);
     const bool ran = platform::applyEffect(effect, slots, count, w.source, w.width, w.height);

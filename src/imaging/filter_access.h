@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "core/progress.h"
 #include "imaging/colour_models.h"
 #include "imaging/filter_params.h"
 
@@ -121,25 +122,47 @@ inline void writeFractional(const FilterParams& fp, int32_t x, int32_t y, double
 constexpr size_t kFilterParallelMinPixels = size_t{1} << 16;
 int32_t filterThreadLimit();
 
+// Rows handed to a body at a time, so that a long pass can report progress
+// and stop when its operation is cancelled.
+constexpr int32_t kProgressBandRows = 32;
+
+// Calls body over [begin, end) in bands of kProgressBandRows. The band that
+// reports (the caller's) ticks progress; the other only looks at the cancel
+// flag. Stops after the band in which the operation was cancelled.
+template <class Body>
+void runBands(int32_t begin, int32_t end, bool reports, Body& body) {
+    for (int32_t b = begin; b < end;) {
+        const int32_t e = end - b > kProgressBandRows ? b + kProgressBandRows : end;
+        body(b, e);
+        if (reports ? progressTick(e - begin, int64_t{end} - begin) : cancelRequested()) return;
+        b = e;
+    }
+}
+
 // Calls body(begin, end) over two halves of 0..count when the work is large
-// enough and a second thread is allowed; otherwise body(0, count). The body
-// must not throw; if the worker cannot start the caller does everything.
+// enough and a second thread is allowed; otherwise over all of 0..count. The
+// body must not throw; if the worker cannot start the caller does everything.
+// Either way the range goes in bands (the results do not depend on where a
+// range is cut). A cancelled operation stops here, on the caller's thread,
+// once both halves have stopped.
 template <class Body>
 void splitRange(int32_t count, size_t pixels, Body&& body) {
     if (pixels < kFilterParallelMinPixels || filterThreadLimit() < 2 || count < 2) {
-        body(int32_t{0}, count);
-        return;
+        runBands(0, count, true, body);
+    } else {
+        const int32_t half = count / 2;
+        std::thread worker;
+        try {
+            worker = std::thread([&body, half, count] { runBands(half, count, false, body); });
+        } catch (...) {
+            runBands(0, count, true, body);
+            progressCheckpoint(0, 0);
+            return;
+        }
+        runBands(0, half, true, body);
+        worker.join();
     }
-    const int32_t half = count / 2;
-    std::thread worker;
-    try {
-        worker = std::thread([&body, half, count] { body(half, count); });
-    } catch (...) {
-        body(int32_t{0}, count);
-        return;
-    }
-    body(int32_t{0}, half);
-    worker.join();
+    progressCheckpoint(0, 0);
 }
 
 // Calls pixel(src, dst) for every pixel, rows split over the two cores. Each

@@ -11,6 +11,7 @@
 #include "core/guard.h"
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
+#include "core/progress.h"
 #include "engine/engine_state.h"
 #include "scripting/host_functions.h"
 #include "scripting/paint_script.h"
@@ -43,6 +44,9 @@ int64_t hookChecksLeft = -1;
 
 void budgetHook(lua_State* L, lua_Debug*) {
     if (scriptCancelFlag.load(std::memory_order_relaxed)) stopCancelledScript(L);
+    // The hook is also the script's progress tick: how far a script has got
+    // is unknown, but the host hears that it runs and may stop it.
+    if (progressTick(0, 0)) stopCancelledScript(L);
     if (hookChecksLeft >= 0 && --hookChecksLeft < 0) luaL_error(L, "script stopped: instruction limit reached");
 }
 

@@ -70,6 +70,30 @@ const NameCase kCases[] = {
     // Library filters: blurs, local filters, tone and colour, noise.
 
     // Library RGB24 artistic filters and grey-plane effects.
+    {"Oil Paint", {500, 300}, 0, {}, false},
+    {"Stipple", {}, 0, {}, false},
+    {"Surface Blur", {200, 1000}, 0, {}, false},
+    {"Noise Reduction 2", {200, 1000}, 0, {}, false},
+    {"Negative", {}, 0, {}, false},
+    {"Posterize", {}, 0, {}, false},
+    {"Solarize", {}, 0, {}, false},
+    {"Watercolor Tint", {}, 0, {}, false},
+    {"Dust and Scratches", {20, 900, 1000}, 0, {}, false},
+    {"Halftone", {60}, 0, {}, false},
+    {"Color Noise", {}, 0, {}, false},
+    {"Sharpen", {100}, 0, {}, false},
+    {"Sharpen More", {}, 0, {}, false},
+    {"Unsharp Mask", {}, 0, {}, false},
+    {"Bevel", {30}, 0, {}, false},
+    {"Crackle", {1000}, 0, {}, false},
+    {"Gausy", {}, 0, {}, false},
+    {"Scribble", {}, 0, {}, false},
+    {"Grayscale", {}, 0, {}, false},
+    {"Emboss", {}, 0, {}, false},
+    {"Edge2", {0, 500, 0}, 0, {}, false},
+    {"Fingerprint", {}, 0, {}, false},
+    {"Hugo Noise", {}, 0, {}, false},
+    {"Perlin Noise", {}, 0, {}, false},
 
     // Library transforms, four-corner warps and displacement.
 

@@ -1,6 +1,7 @@
 // Row-by-row writers. The libraries report errors by long jumps; each entry
 // point that calls into one sets its jump target first and keeps no locals
 // with destructors across it. Our own BMP and TGA writers need only stdio.
+#include "core/progress.h"
 #include "platform/imaging/line_writers.h"
 
 #include <jpeglib.h>
@@ -350,6 +351,8 @@ bool writeWholeImage(const char* path, LineFormat format, const LineOptions& o, 
     for (int32_t i = 0; i < o.height; ++i) {
         const int32_t y = bottomUp ? o.height - 1 - i : i;
         if (!w->writeLine(pixels + static_cast<size_t>(y) * rowBytes)) return false;
+        // A cancelled write abandons the writer, which leaves no file behind.
+        if (progressTick(i + 1, o.height)) return false;
     }
     return w->finish();
 }

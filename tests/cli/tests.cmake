@@ -1,0 +1,15 @@
+# The command-line host is tested by running the program itself: the test
+# knows where it is built and waits for it.
+target_compile_definitions(test_${name} PRIVATE MORVANE_CLI="$<TARGET_FILE:morvane-cli>"
+                                                MORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(test_${name} morvane-cli)
+
+# The README's "Using it" lines, run as written (the Python example needs a
+# library that a plain interpreter can load: not in sanitised builds).
+find_program(MORVANE_README_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(readme_python "")
+if(MORVANE_README_PYTHON AND NOT MORVANE_SANITIZE)
+  set(readme_python ${MORVANE_README_PYTHON})
+endif()
+add_test(NAME cli.readme_examples
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_examples.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${readme_python})
