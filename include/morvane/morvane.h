@@ -960,6 +960,30 @@ MRV_API int32_t MRV_EffectCount(void);
    order the catalogue registers them (engine-owned text); null outside that range. */
 MRV_API const char* MRV_EffectName(int32_t index);
 
+/* ---- Warps of the current layer ------------------------------------------------ */
+
+/* These read the 32-bit source working buffer as it stands (refresh it first) and do nothing
+   without both 32-bit working buffers or a current layer holding pixels. */
+
+/* Shifts the source by (dx, dy) and blends it onto the current layer ("Normal", full opacity,
+   alpha lock kept; where it is transparent the layer shows through). edgeMode 0: the uncovered
+   area is transparent; 1: wraps round; 2: repeats the edge pixels; other: filled with bytes
+   b0..b3 (red, green, blue, alpha). adjust (low byte) non-zero shapes it by the selection and
+   texture first. Offsets beyond ten canvas sizes with edgeMode not 0 do nothing.
+   Fault: "IPLPan Excpt". */
+MRV_API void MRV_IPLPan(int32_t dx, int32_t dy, int32_t edgeMode, int32_t b0, int32_t b1, int32_t b2, int32_t b3,
+                        int32_t adjust);
+/* Premultiplies the source in place (it stays premultiplied), pushes the picture from (x1, y1)
+   to (x2, y2) with a smooth falloff (radius twice the distance, at least a tenth of the shorter
+   canvas side) and loads it onto the current layer through the selection. No failure text. */
+MRV_API void MRV_WarpPointToPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+/* Displaces the (premultiplied) source by the slopes of the grey picture that the effect script
+   at path renders, tiled over the canvas: each pixel moves strength / 10 times the slope in grey
+   levels per pixel; fill (red in the low byte) shows where it reaches outside. Unpremultiplies
+   and loads the result through the selection. A path that is not a renderable script leaves the
+   layer unchanged. Fault: "IPLDisplacementBump Excpt". */
+MRV_API void MRV_IPLDisplacementBummp(const char* path, double strength, int32_t fill);
+
 /* ---- Filter scripts ---------------------------------------------------------- */
 
 /* Runs the Lua script file scriptPath over the 32-bit working buffers: the

@@ -26,8 +26,9 @@ constexpr double kSliderToPercent = 0.1;
 
 // Every family of the catalogue, in the order their names are registered.
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
-                                                       scriptEffects,
+                                                       libraryFilterEffects, scriptEffects,
                                                        libraryArtisticEffects,
+                                                       libraryWarpEffects,
                                                        generatorEffects};
 
 uint64_t hashName(std::string_view s) {

@@ -10,6 +10,8 @@ namespace mrv {
 EffectFamily builtInFilterEffects();  // built_in_filter_effects.cpp
 EffectFamily compositeEffects();      // composite_effects.cpp
 EffectFamily adjustmentEffects();     // adjustment_effects.cpp
+EffectFamily libraryWarpEffects();    // library_warp_effects.cpp
+EffectFamily libraryFilterEffects();  // library_filter_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
 EffectFamily libraryArtisticEffects();  // library_artistic_effects.cpp
 EffectFamily generatorEffects();      // generator_effects.cpp

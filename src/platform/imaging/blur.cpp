@@ -11,6 +11,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/imaging/bands.h"
+#include "platform/imaging/cv_images.h"
 #include "platform/imaging/effects.h"
 #include "platform/imaging/pixel_rows.h"
 
@@ -39,29 +41,6 @@ void boxWidthsForGauss(double sigma, int widths[kBoxPasses]) {
     for (int i = 0; i < kBoxPasses; ++i) widths[i] = i < m ? wl : wu;
 }
 
-cv::Mat wrap(const uint8_t* data, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride) {
-    return cv::Mat(height, width, CV_8UC(bytesPerPixel), const_cast<uint8_t*>(data), static_cast<size_t>(stride));
-}
-
-// Writes `result` (packed rows of the same size) into dst, taking channels
-// outside the mask from src.
-void storeMasked(const cv::Mat& result, const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
-                 int32_t width, int32_t height, int32_t bytesPerPixel, int32_t channelMask) {
-    const int32_t full = (1 << bytesPerPixel) - 1;
-    const bool all = bytesPerPixel == 1 || (channelMask & full) == full;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* r = result.ptr<uint8_t>(y);
-        const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
-        uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
-        if (all) {
-            std::memcpy(d, r, static_cast<size_t>(width) * bytesPerPixel);
-            continue;
-        }
-        for (int32_t x = 0; x < width * bytesPerPixel; ++x)
-            d[x] = (channelMask >> (x % bytesPerPixel)) & 1 ? r[x] : s[x];
-    }
-}
-
 bool validSpatial(const uint8_t* src, const uint8_t* dst, int32_t width, int32_t height, int32_t bytesPerPixel,
                   int32_t srcStride, int32_t dstStride) {
     return src && dst && validImage(width, height, bytesPerPixel, srcStride) &&
@@ -76,18 +55,38 @@ bool gaussianBlurImage(const uint8_t* src, int32_t width, int32_t height, int32_
     if (!validSpatial(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
     if (!(sigma >= kMinSigma)) sigma = kMinSigma;  // NaN too
     sigma = std::min(sigma, static_cast<double>(std::max(width, height)) * 4.0);
-    cv::Mat out;
-    const cv::Mat in = wrap(src, width, height, bytesPerPixel, srcStride);
-    if (sigma >= kBoxApproximationSigma) {
-        int widths[kBoxPasses];
-        boxWidthsForGauss(sigma, widths);
-        cv::blur(in, out, cv::Size(widths[0], widths[0]), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-        for (int i = 1; i < kBoxPasses; ++i)
-            cv::blur(out, out, cv::Size(widths[i], widths[i]), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    } else {
+    const cv::Mat in = wrapImage(src, width, height, bytesPerPixel, srcStride);
+    const int64_t pixels = int64_t{width} * height;
+    if (sigma < kBoxApproximationSigma) {
+        cv::Mat out;
         cv::GaussianBlur(in, out, cv::Size(0, 0), sigma, sigma, cv::BORDER_REPLICATE);
+        storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
+        return true;
     }
-    storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
+    int widths[kBoxPasses];
+    boxWidthsForGauss(sigma, widths);
+    // Each pass reads the whole previous picture and writes a separate one, so
+    // its rows can be cut into bands on several threads without changing a
+    // byte. With every channel wanted and separate pictures, the passes
+    // alternate between dst and one scratch picture and end in dst itself.
+    const int32_t full = (1 << bytesPerPixel) - 1;
+    const bool direct = (bytesPerPixel == 1 || (channelMask & full) == full) && src != dst &&
+                        (dst + static_cast<size_t>(height - 1) * dstStride + width * bytesPerPixel <= src ||
+                         src + static_cast<size_t>(height - 1) * srcStride + width * bytesPerPixel <= dst);
+    cv::Mat scratch(height, width, CV_8UC(bytesPerPixel));
+    cv::Mat target = direct ? wrapImage(dst, width, height, bytesPerPixel, dstStride)
+                            : cv::Mat(height, width, CV_8UC(bytesPerPixel));
+    auto pass = [&](const cv::Mat& from, cv::Mat& to, int boxWidth) {
+        forEachBand(height, pixels, [&](int32_t begin, int32_t end) {
+            cv::Mat band = to.rowRange(begin, end);
+            cv::blur(from.rowRange(begin, end), band, cv::Size(boxWidth, boxWidth), cv::Point(-1, -1),
+                     cv::BORDER_REPLICATE);
+        });
+    };
+    pass(in, target, widths[0]);
+    pass(target, scratch, widths[1]);
+    pass(scratch, target, widths[2]);
+    if (!direct) storeMasked(target, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
     return true;
 }
 
@@ -96,7 +95,7 @@ bool blurImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, 
     if (!validSpatial(src, dst, width, height, bytesPerPixel, srcStride, dstStride)) return false;
     radius = std::clamp(radius, 1, std::max(width, height));
     const float s = std::isnan(strength) ? 0.0f : std::clamp(strength, 0.0f, 1.0f);
-    const cv::Mat in = wrap(src, width, height, bytesPerPixel, srcStride);
+    const cv::Mat in = wrapImage(src, width, height, bytesPerPixel, srcStride);
     cv::Mat blurred;
     cv::blur(in, blurred, cv::Size(2 * radius + 1, 2 * radius + 1), cv::Point(-1, -1), cv::BORDER_REPLICATE);
     cv::Mat out;
@@ -111,7 +110,7 @@ bool sharpenImage(const uint8_t* src, int32_t width, int32_t height, int32_t byt
     const float k = static_cast<float>(std::clamp(level, 0, 64)) / 8.0f;
     const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -k, 0, -k, 1 + 4 * k, -k, 0, -k, 0);
     cv::Mat out;
-    cv::filter2D(wrap(src, width, height, bytesPerPixel, srcStride), out, -1, kernel, cv::Point(-1, -1), 0,
+    cv::filter2D(wrapImage(src, width, height, bytesPerPixel, srcStride), out, -1, kernel, cv::Point(-1, -1), 0,
                  cv::BORDER_REPLICATE);
     storeMasked(out, src, srcStride, dst, dstStride, width, height, bytesPerPixel, channelMask);
     return true;
@@ -123,7 +122,7 @@ bool contrastMaskImage(uint8_t* image, int32_t width, int32_t height, int32_t by
         return false;
     if (!(radius >= kMinSigma)) radius = kMinSigma;
     radius = std::min(radius, static_cast<double>(std::max(width, height)) * 4.0);
-    const cv::Mat in = wrap(image, width, height, bytesPerPixel, stride);
+    const cv::Mat in = wrapImage(image, width, height, bytesPerPixel, stride);
     // The negative: grey or per channel, blurred so that it carries only the
     // broad tonal layout and the picture keeps its fine detail.
     cv::Mat negative(height, width, colourMask ? CV_8UC3 : CV_8UC1);

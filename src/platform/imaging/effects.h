@@ -1,7 +1,7 @@
 // The imaging platform's image operations for effects, drawing and text:
 // blurs, sharpening and the contrast mask (blur.cpp, on OpenCV), pixel-wise
 // colour operations, lookup tables and noise (colour_ops.cpp), pen hatching
-// (scribble.cpp), the offset transform and its process (offset_transform.cpp),
+// (scribble.cpp), the geometric transform chain (geometric_transforms.h),
 // filled shapes and gradients (draw.cpp, antialiased ellipses on OpenCV)
 // and FreeType text (text.cpp).
 //
@@ -17,9 +17,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/imaging/geometric_transforms.h"
+
 namespace mrv::platform {
 
 constexpr int32_t kAllChannels = 15;
+
+// ---- Worker threads (bands.cpp) ---------------------------------------------------
+// Threads the heavy filters (the Gaussian blur) may use; 1 keeps them on the
+// caller's thread. Results never depend on it: the work is cut into bands of
+// whole rows, each computed from the whole input. setImagingThreads keeps n in
+// 1..8; 0 or less restores the default (the hardware's cores, at most 8).
+int32_t imagingThreads();
+void setImagingThreads(int32_t n);
 
 // ---- Blurs, sharpening, contrast mask (blur.cpp) ------------------------------
 // Gaussian blur of standard deviation sigma (pixels, below 0.1 counts as 0.1),
@@ -82,28 +92,6 @@ bool addGaussianNoise(uint8_t* image, int32_t width, int32_t height, int32_t byt
 // RGB24 only; src and dst must differ.
 bool scribbleImage(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst, int32_t spacing,
                    int32_t colouredInk, int32_t density);
-
-// ---- Offset transform (offset_transform.cpp) -----------------------------------------
-// A list of geometric transforms applied by transformProcess. Only offsets
-// exist so far; they add up.
-struct TransformList {
-    int32_t count;
-    int32_t offsetX;
-    int32_t offsetY;
-    int32_t wrap;  // non-zero: pixels leaving one side come back on the other
-};
-void clearAllTransforms(TransformList& list);
-// Moves the picture by (dx, dy); false for an empty picture or an offset beyond
-// ten times its size.
-bool addOffsetTransform(TransformList& list, int32_t width, int32_t height, int32_t dx, int32_t dy, int32_t wrap);
-// Writes the transformed src into dst (same size, 1, 3 or 4 bytes a pixel):
-// dst(x, y) = src(x - offsetX, y - offsetY). Pixels that come from outside the
-// picture take the fill colour: channel k is byte k of fillColour (red in the
-// low byte, alpha in the fourth). `interpolation` is accepted (integer offsets
-// need none). False for an empty list.
-bool transformProcess(const TransformList& list, const uint8_t* src, int32_t width, int32_t height, int32_t srcStride,
-                      uint8_t* dst, int32_t dstStride, int32_t bytesPerPixel, int32_t interpolation,
-                      uint32_t fillColour);
 
 // ---- Shapes and gradients (draw.cpp) --------------------------------------------
 // Fills the rectangle left..right, top..bottom (both ends included), clipped to
