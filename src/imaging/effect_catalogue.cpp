@@ -28,7 +28,7 @@ constexpr double kSliderToPercent = 0.1;
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
                                                        libraryFilterEffects, scriptEffects,
                                                        libraryArtisticEffects,
-                                                       libraryWarpEffects,
+                                                       libraryWarpEffects, scriptLibraryEffects,
                                                        generatorEffects};
 
 uint64_t hashName(std::string_view s) {

@@ -157,6 +157,25 @@ const NameCase kCases[] = {
     {"Displacement Bump Utility", {}, 0, {}, false, MORVANE_TEST_DATA "/paper_grain.mfx"},
 
     // Effect-script effects and the warps that carry alpha.
+    {"Colorize", {}, 0, {}, false},
+    {"Edge", {}, 0, {}, false},
+    {"Bump", {}, 0, {}, false},
+    {"Emboss2", {}, 0, {}, false},
+    {"Maximum", {}, 0, {}, false},
+    {"Minimum", {}, 0, {}, false},
+    {"Twirl", {}, 0, {}, false},
+    {"Sine Distortion", {}, 0, {}, false},
+    {"Kaleidoscope", {}, 0, {}, false},
+    {"Waves", {}, 0, {}, false},
+    {"Zoom", {}, 0, {}, false},
+    {"Rotate", {600}, 0, {}, false},
+    {"Tilt", {700, 400}, 0, {}, false},
+    {"Scratch", {}, 0, {}, false},
+    {"Divider", {30, 20}, 0, {}, false},
+    {"Carpet", {}, 0, {}, false},
+    {"Glass", {30, 200}, 0, {}, false},
+    {"Voxel", {}, 0, {}, false},
+    {"Seamless", {}, 0, {}, false},
 
     // Generators, patterns, backgrounds and textures.
     {"Lines", {}, 0, {}, false},
