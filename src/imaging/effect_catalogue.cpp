@@ -29,7 +29,7 @@ constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffect
                                                        libraryFilterEffects, scriptEffects,
                                                        libraryArtisticEffects,
                                                        libraryWarpEffects, scriptLibraryEffects,
-                                                       textureEffects};
+                                                       generatorEffects, textureEffects};
 
 uint64_t hashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a

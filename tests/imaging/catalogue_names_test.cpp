@@ -178,6 +178,21 @@ const NameCase kCases[] = {
     {"Seamless", {}, 0, {}, false},
 
     // Generators, patterns, backgrounds and textures.
+    {"Lines", {}, 0, {}, false},
+    {"Points", {}, 1, {1}, false},
+    {"Circles", {300, 10}, 0, {}, false},
+    {"Rectangles", {300, 100, 100}, 1, {1, 1}, false},
+    {"Splines", {}, 0, {1}, false},
+    {"Worms", {}, 1, {1}, false},
+    {"Fibers", {}, 0, {}, false},
+    {"Trees", {}, 1, {1}, false},
+    {"Generate Noise", {30, 30}, 0, {1, 1}, false},
+    {"Blobs", {300, 100}, 1, {}, false},
+    {"Plasma", {}, 0, {1}, false},
+    {"Sine Plasma", {}, 1, {}, false},
+    {"Fractal Plasma", {}, 0, {1}, false},
+    {"Generate Perlin Noise", {}, 1, {}, false},
+    {"Pattern", {}, 2, {}, false},
 
     // Patterns, backgrounds and textures from scripts.
     {"Patternizer", {}, 0, {}, false},
