@@ -890,6 +890,28 @@ MRV_API void MRV_IPLRotateRight(void);
    rectangle is empty or not wholly inside the canvas; a layer too small to hold it stays. */
 MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
+/* Size changes of the whole picture rebuild every layer 1..63 that holds pixels through an
+   8-bit copy (each channel a multiple of 256, alpha-0 pixels all zero), keeping each layer's
+   visibility, opacity, mode, name and alphaLocked flag; layer 0 and the PaintLayer are not
+   touched, nor the canvas size: the host calls MRV_NewSize next. A layer whose new block
+   cannot be made or allocated stays as it was. Sides outside 1..10000, or no memory for the
+   two working blocks, change nothing and set the last error. */
+
+/* Resamples every layer to newW x newH with a method named exactly: "Area Average",
+   "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming", "Gaussian",
+   "Bell", "B-Spline", "Cubic 1", "Cubic 2", "Lanczos3", "Mitchell", "Sinc", "Hermite",
+   "Hanning", "Catrom"; any other name changes nothing. Fault: "IPLResize Excpt". */
+MRV_API void MRV_IPLResize(int32_t newW, int32_t newH, const char* method);
+/* Places every layer on a newW x newH page at anchor "TL", "TC", "TR", "ML", "MC", "MR", "BL",
+   "BC" or "BR" (vertical, horizontal; centre offsets (new - old) / 2 truncated); an unknown
+   anchor places at 0, 0 like "TL". Margins: white on layer 1, transparent on the others.
+   Fault: "IPLResizePage Excpt". */
+MRV_API void MRV_IPLResizePage(int32_t newW, int32_t newH, const char* anchor);
+/* Seam-carves every layer to newW columns (removing or inserting low-energy seams, steered by
+   the selection while it is enabled); newH must equal the canvas height, else nothing changes
+   and the last error is set. The third argument is ignored. Fault: "IPLResize Excpt". */
+MRV_API void MRV_IPLSeamCarvingRGBA(int32_t newW, int32_t newH, int32_t ignored);
+
 /* ---- Effect catalogue, drawing and colour adjustments ----------------------- */
 
 /* Runs the named effect on the current layer through the 32-bit working buffers (allocate

@@ -28,7 +28,8 @@ constexpr double kSliderToPercent = 0.1;
 constexpr EffectFamily (*kFamilies[])() = {builtInFilterEffects, compositeEffects, adjustmentEffects,
                                                        libraryFilterEffects, scriptEffects,
                                                        libraryArtisticEffects,
-                                                       libraryWarpEffects};
+                                                       libraryWarpEffects, scriptLibraryEffects,
+                                                       generatorEffects, textureEffects};
 
 uint64_t hashName(std::string_view s) {
     uint64_t h = 1469598103934665603ull;  // FNV-1a

@@ -14,5 +14,8 @@ EffectFamily libraryWarpEffects();    // library_warp_effects.cpp
 EffectFamily libraryFilterEffects();  // library_filter_effects.cpp
 EffectFamily scriptEffects();         // scripting/lua_filter_effect.cpp
 EffectFamily libraryArtisticEffects();  // library_artistic_effects.cpp
+EffectFamily scriptLibraryEffects();  // script_library_effects.cpp
+EffectFamily generatorEffects();      // generator_effects.cpp
+EffectFamily textureEffects();          // texture_effects.cpp
 
 }  // namespace mrv

@@ -16,6 +16,18 @@ struct WorkingBufferSize {
     int32_t height;
 };
 
+// The picture "Pattern Explorer" last rendered from an effect script, kept so
+// that the same path is rendered once: the path (at most 1023 characters),
+// RGBA32 pixels (engine-allocated, or null) and their size. Kept for the life
+// of the library.
+constexpr int kPatternPathSize = 1024;
+struct PatternCache {
+    char path[kPatternPathSize];
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+};
+
 struct ImagingState {
     uint8_t* iplSrcBuffer32;  // RGBA32, rows width * 4 bytes, no gaps
     uint8_t* iplDstBuffer32;  // RGBA32
@@ -32,6 +44,8 @@ struct ImagingState {
     // default sans face) and the host's font chooser, if it registered one.
     uint8_t textFont[60];
     int32_t (*fontChooser)(void* hostWindow, uint8_t* fontRecord);
+
+    PatternCache patternCache;
 };
 
 }  // namespace mrv

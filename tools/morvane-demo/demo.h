@@ -29,3 +29,6 @@ bool demoImaging(DemoContext& ctx);
 bool demoFiles(DemoContext& ctx);
 // Runs the example filter script hue_shift.lua on the current layer; writes filter-hue-shift.png.
 bool demoFilterScript(DemoContext& ctx);
+// Resizes the picture ("Lanczos3", "Area Average"), seam-carves it, tiles a background, bumps a
+// texture into it and runs a generator; writes each as geometry_*.png.
+bool demoGeometry(DemoContext& ctx);

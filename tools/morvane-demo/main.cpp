@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::printf("%d layers, current layer %d\n", MRV_GetLayerCount(), MRV_GetLayerNum());
 
     const bool ok = demoBuildLayers(ctx) && demoPaintStrokes(ctx) && demoUndoAndSmudge(ctx) && demoApplyEffects(ctx) &&
-                    demoWriteOutputs(ctx) && demoImaging(ctx) && demoFiles(ctx) && demoFilterScript(ctx);
+                    demoWriteOutputs(ctx) && demoImaging(ctx) && demoFiles(ctx) && demoFilterScript(ctx) && demoGeometry(ctx);
     if (!ok) {
         std::fprintf(stderr, "demo failed: %s\n", MRV_GetLastError());
         MRV_DeleteImage();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/effect_script/generators.h"
+#include "platform/effect_script/numbered_effects.h"
 #include "platform/effect_script/textures.h"
 #include "platform/imaging/imaging.h"
 
@@ -377,6 +379,7 @@ bool applyEffect(int32_t effect, const int32_t* slots, int32_t slotCount, uint8_
     if (!bgra || width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxDecodedPixels) return false;
     if (slotCount < 0 || (slotCount > 0 && !slots)) return false;
     try {
+        if (bool ran = false; runGeneratorEffect(effect, slots, slotCount, bgra, width, height, &ran)) return ran;
         if (effect == kRotateEffect) {
             const int32_t angle = slotCount > 0 ? slots[0] : 0;
             const int32_t scale = slotCount > 1 ? slots[1] : 100;
@@ -386,6 +389,7 @@ bool applyEffect(int32_t effect, const int32_t* slots, int32_t slotCount, uint8_
             auto slot = [&](int32_t k) { return slotCount > k - 3 ? slots[k - 3] : 0; };
             return embossInPlace(bgra, width, height, slot(3), slot(4), slot(5), slot(7));
         }
+        if (auto ran = runNumberedEffect(effect, EffectSlots{slots, slotCount}, bgra, width, height)) return *ran;
         return false;  // other numbered effects arrive with the effect catalogue
     } catch (const std::bad_alloc&) {
         return false;

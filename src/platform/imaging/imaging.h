@@ -90,6 +90,17 @@ bool resizeImageBicubic(const uint8_t* src, int32_t srcWidth, int32_t srcHeight,
 // Nearest: output (x, y) takes source ((2x + 1) sw / 2dw, (2y + 1) sh / 2dh).
 bool simpleResampleImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                          int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel);
+// One of the fourteen named separable filters (resample_kernels.h): 0 box,
+// 1 triangle, 2 Hamming, 3 Gaussian, 4 bell, 5 B-spline, 6 cubic 1, 7 cubic 2,
+// 8 Lanczos3, 9 Mitchell, 10 sinc, 11 Hermite, 12 Hanning, 13 Catmull-Rom;
+// widened when shrinking, weights normalised, results rounded and clamped.
+// Any other filter number is refused.
+bool resizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
+                       int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, int32_t filter);
+// Threads the kernel resizers may use on large pictures (bands of output
+// rows; the bytes do not depend on the count). 0 restores the default: two,
+// or one on a single-core machine. At most 8.
+void setResampleThreads(int32_t n);
 
 // ---- One-channel blur -------------------------------------------------------
 // Blurs a byte plane (rowLength bytes a row, for src and dst alike) into dst

@@ -1,22 +1,27 @@
 // Resampling of 1-, 3-, 4- and 8-byte pixels (8 = four 16-bit channels kept at
 // 16-bit precision throughout).
 //
-// - Bilinear and bicubic are separable convolutions: a triangle and the cubic
+// - Bilinear, bicubic and the fourteen named filters (resample_kernels.cpp)
+//   are separable convolutions: bilinear is the triangle, bicubic the cubic
 //   convolution kernel (a = -0.5). When a side shrinks, the kernel widens by
 //   the shrink factor so that every source pixel contributes (no aliasing).
 //   Weights are normalised per output pixel, so a flat picture stays flat.
 //   The horizontal pass runs once per source row into a small ring of float
-//   rows; the vertical pass reads the ring, so memory stays a few rows.
+//   rows; the vertical pass reads the ring, so memory stays a few rows. Two
+//   threads share large pictures by bands of output rows, bit-identically.
 // - Area averaging is exact integer arithmetic: each output pixel is the
 //   coverage-weighted mean of the source pixels under it, rounded.
 // - Nearest takes the source pixel under each output pixel's centre.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/resample_kernels.h"
 
 namespace mrv::platform {
 
@@ -46,28 +51,26 @@ bool validArguments(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int
 }
 
 // ---- Separable convolution ------------------------------------------------------
+//
+// Taps are computed once per axis: for every output index, the first source
+// index and the normalised float weights of the source pixels within the
+// kernel's reach (widened by the shrink factor). The horizontal pass turns
+// each needed source row into a row of float pixels once; the vertical pass
+// mixes those rows into each output row. Four-channel pixels travel as one
+// four-float vector, so a tap is one multiply-add of a whole pixel.
+//
+// Output rows may be split into bands, one per thread: every band computes
+// the same rows with the same operations in the same order, so the result is
+// bit-identical whatever the thread count (a test compares).
+
+typedef float Pixel4 __attribute__((vector_size(16)));
 
 struct Taps {
     int32_t maxCount = 0;
     std::vector<int32_t> start;    // first source index per output index
     std::vector<int32_t> count;    // taps used per output index
-    std::vector<float> weights;    // maxCount per output index, normalised
+    std::vector<float> weights;    // maxCount per output index, normalised, zero-padded
 };
-
-using KernelFn = double (*)(double);
-
-double triangleKernel(double t) {
-    t = std::fabs(t);
-    return t < 1.0 ? 1.0 - t : 0.0;
-}
-
-double cubicKernel(double t) {
-    constexpr double a = -0.5;
-    t = std::fabs(t);
-    if (t < 1.0) return ((a + 2.0) * t - (a + 3.0)) * t * t + 1.0;
-    if (t < 2.0) return ((a * t - 5.0 * a) * t + 8.0 * a) * t - 4.0 * a;
-    return 0.0;
-}
 
 Taps buildTaps(int32_t srcLen, int32_t dstLen, KernelFn kernel, double support) {
     Taps taps;
@@ -95,9 +98,9 @@ Taps buildTaps(int32_t srcLen, int32_t dstLen, KernelFn kernel, double support) 
             w[n] = kernel((s + 0.5 - centre) / widen);
             sum += w[n];
         }
-        if (sum == 0.0) {
-            // Cannot happen with our kernels inside their reach; stay safe with
-            // the nearest pixel.
+        if (n == 0 || sum == 0.0) {
+            // A centre exactly between two pixels of a kernel that reaches
+            // only half a pixel (the box) sees none: take the nearer one.
             const int32_t nearest = std::min(std::max(static_cast<int32_t>(centre), 0), srcLen - 1);
             lo = nearest;
             n = 1;
@@ -111,8 +114,30 @@ Taps buildTaps(int32_t srcLen, int32_t dstLen, KernelFn kernel, double support) 
     return taps;
 }
 
+// One source row as float pixels of four channels.
+template <class T>
+void widenRow4(const uint8_t* row, int32_t width, Pixel4* out) {
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t* p = row + static_cast<size_t>(x) * 4 * sizeof(T);
+        out[x] = Pixel4{static_cast<float>(loadChannel<T>(p)), static_cast<float>(loadChannel<T>(p + sizeof(T))),
+                        static_cast<float>(loadChannel<T>(p + 2 * sizeof(T))),
+                        static_cast<float>(loadChannel<T>(p + 3 * sizeof(T)))};
+    }
+}
+
+void horizontalPass4(const Pixel4* row, const Taps& tx, int32_t dstWidth, float* out) {
+    for (int32_t x = 0; x < dstWidth; ++x) {
+        const float* w = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
+        const Pixel4* s = row + tx.start[x];
+        const int32_t n = tx.count[x];
+        Pixel4 acc = s[0] * w[0];
+        for (int32_t k = 1; k < n; ++k) acc += s[k] * w[k];
+        std::memcpy(out + static_cast<size_t>(x) * 4, &acc, sizeof acc);
+    }
+}
+
 template <class T, int C>
-void horizontalPass(const uint8_t* srcRow, const Taps& tx, int32_t dstWidth, float* out) {
+void horizontalPassAny(const uint8_t* srcRow, const Taps& tx, int32_t dstWidth, float* out) {
     for (int32_t x = 0; x < dstWidth; ++x) {
         const float* w = &tx.weights[static_cast<size_t>(x) * tx.maxCount];
         const uint8_t* s = srcRow + static_cast<size_t>(tx.start[x]) * C * sizeof(T);
@@ -124,42 +149,122 @@ void horizontalPass(const uint8_t* srcRow, const Taps& tx, int32_t dstWidth, flo
     }
 }
 
+// Mixes n float rows with their weights into one output row, rounding and
+// clamping to the channel's range. Worked in blocks that stay in the first
+// cache level; the wider vector unit is used where the machine has it.
+constexpr size_t kMixBlock = 512;
+
+template <class T>
+__attribute__((target_clones("avx2", "default"))) void mixRows(const float* const* rows, const float* w, int32_t n,
+                                                               size_t count, uint8_t* out) {
+    constexpr float kMax = static_cast<float>(sizeof(T) == 1 ? 255 : 65535);
+    float acc[kMixBlock];
+    for (size_t base = 0; base < count; base += kMixBlock) {
+        const size_t m = std::min(kMixBlock, count - base);
+        const float* r0 = rows[0] + base;
+        const float w0 = w[0];
+        for (size_t i = 0; i < m; ++i) acc[i] = w0 * r0[i];
+        for (int32_t k = 1; k < n; ++k) {
+            const float* r = rows[k] + base;
+            const float wk = w[k];
+            for (size_t i = 0; i < m; ++i) acc[i] += wk * r[i];
+        }
+        for (size_t i = 0; i < m; ++i) {
+            float v = acc[i] + 0.5f;
+            v = v < 0.0f ? 0.0f : (v > kMax ? kMax : v);
+            storeChannel<T>(out + (base + i) * sizeof(T), static_cast<T>(v));
+        }
+    }
+}
+
+struct ConvolveJob {
+    const uint8_t* src;
+    int32_t srcWidth, srcHeight, srcStride;
+    uint8_t* dst;
+    int32_t dstWidth, dstHeight, dstStride;
+    const Taps* tx;
+    const Taps* ty;
+};
+
+// Output rows [firstRow, endRow) of one job. False when scratch memory is refused.
+template <class T, int C>
+bool convolveBand(const ConvolveJob& job, int32_t firstRow, int32_t endRow) noexcept {
+    try {
+        const Taps& tx = *job.tx;
+        const Taps& ty = *job.ty;
+        const size_t rowFloats = static_cast<size_t>(job.dstWidth) * C;
+        const int32_t ringRows = ty.maxCount;
+        std::vector<float> ring(rowFloats * ringRows);
+        std::vector<Pixel4> wide(C == 4 ? static_cast<size_t>(job.srcWidth) : 0);
+        std::vector<const float*> rows(ringRows);
+        int32_t nextSourceRow = 0;  // rows below this are in the ring (the last ringRows of them)
+        bool ringEmpty = true;
+        for (int32_t y = firstRow; y < endRow; ++y) {
+            const int32_t first = ty.start[y], n = ty.count[y];
+            // Windows only move down; should one ever step back past the ring,
+            // recompute its rows rather than read stale ones.
+            if (ringEmpty || nextSourceRow < first || first < nextSourceRow - ringRows) nextSourceRow = first;
+            ringEmpty = false;
+            while (nextSourceRow < first + n) {
+                const uint8_t* srcRow = job.src + static_cast<size_t>(nextSourceRow) * job.srcStride;
+                float* out = &ring[rowFloats * (nextSourceRow % ringRows)];
+                if constexpr (C == 4) {
+                    widenRow4<T>(srcRow, job.srcWidth, wide.data());
+                    horizontalPass4(wide.data(), tx, job.dstWidth, out);
+                } else {
+                    horizontalPassAny<T, C>(srcRow, tx, job.dstWidth, out);
+                }
+                ++nextSourceRow;
+            }
+            for (int32_t k = 0; k < n; ++k) rows[k] = &ring[rowFloats * ((first + k) % ringRows)];
+            mixRows<T>(rows.data(), &ty.weights[static_cast<size_t>(y) * ty.maxCount], n, rowFloats,
+                       job.dst + static_cast<size_t>(y) * job.dstStride);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Below this many output pixels a second thread costs more than it saves.
+constexpr int64_t kThreadMinPixels = 1 << 18;
+std::atomic<int32_t> gResampleThreads{0};
+
+int32_t threadsFor(int64_t pixels, int32_t rows) {
+    int32_t n = gResampleThreads.load(std::memory_order_relaxed);
+    if (n <= 0) n = static_cast<int32_t>(std::min(2u, std::max(1u, std::thread::hardware_concurrency())));
+    if (pixels < kThreadMinPixels) n = 1;
+    return std::max(1, std::min(n, rows));
+}
+
 template <class T, int C>
 bool convolve(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
               int32_t dstWidth, int32_t dstHeight, int32_t dstStride, KernelFn kernel, double support) {
     const Taps tx = buildTaps(srcWidth, dstWidth, kernel, support);
     const Taps ty = buildTaps(srcHeight, dstHeight, kernel, support);
-    const size_t rowFloats = static_cast<size_t>(dstWidth) * C;
-    const int32_t ringRows = ty.maxCount;
-    std::vector<float> ring(rowFloats * ringRows);
-    std::vector<float> acc(rowFloats);
-    int32_t nextSourceRow = 0;  // rows below this are in the ring (the last ringRows of them)
-    constexpr float kMax = static_cast<float>(sizeof(T) == 1 ? 255 : 65535);
-    for (int32_t y = 0; y < dstHeight; ++y) {
-        const int32_t first = ty.start[y], n = ty.count[y];
-        // Windows only move down; should one ever step back past the ring,
-        // recompute its rows rather than read stale ones.
-        if (nextSourceRow < first || first < nextSourceRow - ringRows) nextSourceRow = first;
-        while (nextSourceRow < first + n) {
-            horizontalPass<T, C>(src + static_cast<size_t>(nextSourceRow) * srcStride, tx, dstWidth,
-                                 &ring[rowFloats * (nextSourceRow % ringRows)]);
-            ++nextSourceRow;
+    const ConvolveJob job{src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, &tx, &ty};
+    const int32_t threads = threadsFor(static_cast<int64_t>(dstWidth) * dstHeight, dstHeight);
+    if (threads == 1) return convolveBand<T, C>(job, 0, dstHeight);
+    std::vector<char> ok(threads, 0);
+    std::vector<std::thread> workers;
+    try {
+        for (int32_t t = 1; t < threads; ++t) {
+            const int32_t a = static_cast<int32_t>(static_cast<int64_t>(dstHeight) * t / threads);
+            const int32_t b = static_cast<int32_t>(static_cast<int64_t>(dstHeight) * (t + 1) / threads);
+            workers.emplace_back([&job, &ok, t, a, b] { ok[t] = convolveBand<T, C>(job, a, b); });
         }
-        const float* w = &ty.weights[static_cast<size_t>(y) * ty.maxCount];
-        std::fill(acc.begin(), acc.end(), 0.0f);
-        for (int32_t k = 0; k < n; ++k) {
-            const float* row = &ring[rowFloats * ((first + k) % ringRows)];
-            const float wk = w[k];
-            for (size_t i = 0; i < rowFloats; ++i) acc[i] += wk * row[i];
-        }
-        uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
-        for (size_t i = 0; i < rowFloats; ++i) {
-            float v = acc[i] + 0.5f;
-            v = v < 0.0f ? 0.0f : (v > kMax ? kMax : v);
-            storeChannel<T>(out + i * sizeof(T), static_cast<T>(v));
-        }
+    } catch (...) {
+        // No thread to be had: the caller's thread does the missing bands.
     }
-    return true;
+    const int32_t started = static_cast<int32_t>(workers.size()) + 1;
+    ok[0] = convolveBand<T, C>(job, 0, static_cast<int32_t>(static_cast<int64_t>(dstHeight) / threads));
+    for (int32_t t = started; t < threads; ++t) {
+        const int32_t a = static_cast<int32_t>(static_cast<int64_t>(dstHeight) * t / threads);
+        const int32_t b = static_cast<int32_t>(static_cast<int64_t>(dstHeight) * (t + 1) / threads);
+        ok[t] = convolveBand<T, C>(job, a, b);
+    }
+    for (std::thread& w : workers) w.join();
+    return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
 }
 
 bool convolveAny(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
@@ -279,15 +384,27 @@ bool resizeWithKernel(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, i
 
 bool resizeImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                  int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel) {
+    const ResampleKernel& k = triangleResampleKernel();
     return resizeWithKernel(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
-                            triangleKernel, 1.0);
+                            k.weight, k.support);
 }
 
 bool resizeImageBicubic(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                         int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel) {
+    const ResampleKernel& k = bicubicResampleKernel();
     return resizeWithKernel(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
-                            cubicKernel, 2.0);
+                            k.weight, k.support);
 }
+
+bool resizeFilterImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
+                       int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, int32_t filter) {
+    const ResampleKernel* k = resampleKernel(filter);
+    if (!k) return false;
+    return resizeWithKernel(src, srcWidth, srcHeight, srcStride, dst, dstWidth, dstHeight, dstStride, bytesPerPixel,
+                            k->weight, k->support);
+}
+
+void setResampleThreads(int32_t n) { gResampleThreads.store(n < 0 ? 0 : std::min(n, 8), std::memory_order_relaxed); }
 
 bool decimateImage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, uint8_t* dst,
                    int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t bytesPerPixel, int32_t mode) {
