@@ -75,6 +75,7 @@ bool effect(const char* name, int32_t seed, const int32_t sliders[6], const int3
 
 bool demoGeometry(DemoContext& ctx) {
     const int32_t w = ctx.width, h = ctx.height;
+    const int32_t painted = MRV_GetLayerNum();  // the top of the finished picture
     MRV_EnableMask(0);
     MRV_IPLResize(w * 3 / 2, h * 3 / 2, "Lanczos3");
     newSize(ctx, w * 3 / 2, h * 3 / 2);
@@ -104,7 +105,7 @@ bool demoGeometry(DemoContext& ctx) {
     // The picture below, bumped by a texture: light from the top left,
     // strongly (P1 = 80), blended at 90 % through "Texturize".
     MRV_SetLayerOptions(kTopLayer, 0, 0, 100, "Normal");
-    MRV_SetLayer(2);
+    MRV_SetLayer(painted);
     const int32_t bump[6] = {800, 600, 500, 900, 500, 500};
     if (!effect("Texturize Bump Material", 0, bump, noFlags, canvasTexture.empty() ? grain : canvasTexture))
         return false;
