@@ -1,6 +1,7 @@
 // Allocation failures inside the effect catalogue and filter scripts: every
-// registered effect name runs on a small painted layer with its Nth
-// allocation refused (once, and from then on), for every N the call makes.
+// registered effect name runs on a small painted layer with the Nth request
+// to the engine's allocator refused (once, and from then on), for every N
+// the call makes.
 // An effect that cannot have its temporaries is skipped or stops with
 // "IPLImageProc Excpt" (or the text of the 24-bit working buffer it could
 // not have); either way nothing leaks (LeakSanitizer), the
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,13 +20,21 @@
 #include "core/memory.h"
 #include "imaging/effect_catalogue.h"
 
-// OpenCV is not exception-safe when one of its own `new`s is refused in the
-// middle of an operation: it can lose the picture it had just made. Those
-// losses are OpenCV's, not the engine's, so LeakSanitizer leaves out blocks
-// allocated inside OpenCV; every block the engine allocates is still checked.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libopencv_core\nleak:libopencv_imgproc\n"; }
+namespace mrvtest {
+extern std::atomic<bool> gRefuseNew;  // new_hook.cpp
+}
 
 namespace {
+
+// The effects call OpenCV, which is not exception-safe when one of its own
+// `new`s is refused in the middle of an operation: it loses the picture it
+// had just made. So this sweep refuses only the engine's own allocator (every
+// working block, plane, tile and script image an effect asks for); `new` is
+// neither counted nor refused while it runs.
+struct EngineAllocatorOnly {
+    EngineAllocatorOnly() { mrvtest::gRefuseNew = false; }
+    ~EngineAllocatorOnly() { mrvtest::gRefuseNew = true; }
+};
 
 constexpr int32_t kW = 12, kH = 10;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
@@ -98,6 +108,7 @@ bool backgroundIntact() {
 }
 
 void sweepEffect(const std::string& name) {
+    const EngineAllocatorOnly engineOnly;
 #if defined(__SANITIZE_ADDRESS__)
     constexpr uint64_t kPoints = UINT64_MAX;
 #else
