@@ -75,6 +75,9 @@ void makeCanvas(int32_t w, int32_t h) {
     MRV_CreateLayer(1, w, h);
     std::vector<uint8_t> px = varied(w, h);
     MRV_LoadRGBA32Layer(px.data(), w * 4, 1, 0, 0, w, h, 0);
+    // The whole-picture operations visit layers up to the top layer number,
+    // which a host's layer options set.
+    MRV_SetLayerOptions(1, 1, 0, 100, "Normal");
     MRV_SetLayer(1);
 }
 
