@@ -189,12 +189,32 @@ TEST_F(Cli, PaintLaysDabsAlongThePolyline) {
         EXPECT_EQ(at(x, y), (std::vector<int>{255, 255, 255})) << x << "," << y;
 }
 
-TEST_F(Cli, ResizeNamesWhatIsMissingWithoutWriting) {
-    const fs::path out = dir / "small.png";
-    const Outcome r = run({"resize", in.string(), out.string(), "3x2"});
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("resize"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(out));
+TEST_F(Cli, ResizeAveragesBlocks) {
+    // 2 x 2 blocks of one colour each; halving with "Area Average" gives
+    // every output pixel its block's colour exactly.
+    const fs::path blocks = dir / "blocks.png", out = dir / "half.png";
+    std::vector<uint8_t> px(kW * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* q = &px[(y * kW + x) * 4];
+            q[0] = static_cast<uint8_t>(80 * (x / 2));
+            q[1] = static_cast<uint8_t>(200 * (y / 2));
+            q[2] = 77;
+            q[3] = 255;
+        }
+    ASSERT_EQ(MRV_WriteToFileRGBA32(px.data(), kW, kH, blocks.c_str(), ".png", 72), 1);
+    const Outcome r = run({"resize", blocks.string(), out.string(), "3x2", "--method", "Area Average"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> got = readBack(out, 3, 2);
+    ASSERT_EQ(got.size(), 3u * 2 * 4);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* q = &got[(y * 3 + x) * 4];
+            EXPECT_EQ(q[0], 80 * x) << x << "," << y;
+            EXPECT_EQ(q[1], 200 * y);
+            EXPECT_EQ(q[2], 77);
+            EXPECT_EQ(q[3], 255);
+        }
 }
 
 TEST_F(Cli, EverySubcommandHasHelp) {
@@ -245,6 +265,9 @@ TEST_F(Cli, BadInputGivesOneLineAndNoOutput) {
         {{"paint", i, o, (dir / "none.json").string()}, "cannot open strokes file"},
         {{"info", notPicture}, "cannot read"},
         {{"info"}, "missing"},
+        {{"resize", i, o, "3x2", "--method", "bicubic"}, "unknown method"},
+        {{"resize", i, o, "3y2"}, "WIDTHxHEIGHT"},
+        {{"resize", i, o, "0x2"}, "outside 1..10000"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -46,7 +46,10 @@ const char* const kFilterHelp =
 
 const char* const kResizeHelp =
     "usage: morvane resize IN OUT WIDTHxHEIGHT [--method NAME]\n"
-    "Resamples the picture IN to WIDTH x HEIGHT pixels and writes OUT.\n";
+    "Resamples the picture IN to WIDTH x HEIGHT pixels and writes OUT. NAME is one of\n"
+    "\"Area Average\", \"Nearest Neighbor\", \"Bilinear\", \"Bicubic\" (the default), \"Box\",\n"
+    "\"Triangle\", \"Hamming\", \"Gaussian\", \"Bell\", \"B-Spline\", \"Cubic 1\", \"Cubic 2\",\n"
+    "\"Lanczos3\", \"Mitchell\", \"Sinc\", \"Hermite\", \"Hanning\", \"Catrom\".\n";
 
 const char* const kConvertHelp =
     "usage: morvane convert IN OUT [--dpi N]\n"
@@ -192,10 +195,26 @@ int cmdFilter(Args& a) {
     return 0;
 }
 
+namespace {
+
+// The engine's resampling methods, matched exactly.
+const char* const kResizeMethods[] = {"Area Average", "Nearest Neighbor", "Bilinear", "Bicubic", "Box",
+                                      "Triangle",     "Hamming",          "Gaussian", "Bell",    "B-Spline",
+                                      "Cubic 1",      "Cubic 2",          "Lanczos3", "Mitchell", "Sinc",
+                                      "Hermite",      "Hanning",          "Catrom"};
+
+bool isResizeMethod(const std::string& m) {
+    for (const char* k : kResizeMethods)
+        if (m == k) return true;
+    return false;
+}
+
+}  // namespace
+
 int cmdResize(Args& a) {
     if (wantsHelp(a, kResizeHelp)) return 0;
     std::vector<std::string> pos;
-    std::string method;
+    std::string method = "Bicubic";
     while (!a.empty()) {
         const std::string arg = a.next("argument");
         if (arg == "--method")
@@ -208,11 +227,23 @@ int cmdResize(Args& a) {
     expectPositional(pos, 3, "morvane resize IN OUT WIDTHxHEIGHT");
     const size_t x = pos[2].find('x');
     if (x == std::string::npos) usageError("size: \"" + pos[2] + "\" is not WIDTHxHEIGHT");
-    parseInt(pos[2].substr(0, x), "width", 1, 10000);
-    parseInt(pos[2].substr(x + 1), "height", 1, 10000);
-    checkReadable(pos[0], "input");
+    const int32_t w = parseInt(pos[2].substr(0, x), "width", 1, 10000);
+    const int32_t h = parseInt(pos[2].substr(x + 1), "height", 1, 10000);
+    if (!isResizeMethod(method)) usageError("unknown method \"" + method + "\" (see morvane resize --help)");
     checkOutputExtension(pos[1]);
-    throw Failure("resize: this build of the engine has no resampling export (MRV_IPLResize)");
+    Picture p = openPicture(pos[0]);
+    {
+        ProgressBar bar;
+        MRV_SetLastError("");
+        MRV_IPLResize(w, h, method.c_str());
+        checkRan("resize");
+    }
+    // The layers have their new size; the canvas follows.
+    MRV_NewSize(nullptr, w, h, 16, 0);
+    p.width = w;
+    p.height = h;
+    finish(p, pos[1], p.dpi);
+    return 0;
 }
 
 int cmdConvert(Args& a) {
