@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "brush/dab_job.h"
+#include "brush/dab_rows_wide.h"
 #include "brush/mix_modes.h"
 #include "engine/engine_state.h"
 #include "core/guard.h"
@@ -497,8 +498,11 @@ bool drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
         const bool plain = !rotate && !j.grit && !pickup && family == MixFamily::Normal && !j.scaleByAlpha &&
                            !j.texture && !j.solid && j.fullCoverOn && j.writeColour && j.writeAlpha &&
                            !j.lockBlob && j.alphaLevel <= 0;
-        const RowPainter paint = plain ? &paintRows<false, false, false, MixFamily::Normal, true>
-                                       : choosePainter(rotate, j.grit != nullptr, pickup, family);
+        RowPainter paint = plain ? &paintRows<false, false, false, MixFamily::Normal, true>
+                                 : choosePainter(rotate, j.grit != nullptr, pickup, family);
+        // Where the processor has wide vectors, the frequent jobs go to
+        // their vector copies, which give the same bytes.
+        if (const RowPainter wide = widePainter(j, rotate, pickup, family)) paint = wide;
         paint(j);
     }
 
