@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 OUT ?= out
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= png jpeg gif tiff bmp tga pcx psd effect_script layer_blob rle_lines dib resolution host_functions
+FUZZ_TARGETS ?= png jpeg gif tiff bmp tga pcx psd effect_script layer_blob rle_lines dib resolution host_functions metafile
 FUZZ_FLAGS := -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 .PHONY: deps configure build demo test test-asan bench fuzz install clean

@@ -1214,9 +1214,12 @@ MRV_API int32_t MRV_I2PDF_MakePDFSlideshow(const char* pdfPath);
 
 /* Long operations report progress and can be stopped: catalogue effects and MRV_LuaFilterRun
    on a canvas of at least 512 x 512 pixels (the layer and the selection mask are put back as
-   they were), the page writers MRV_SavePageToFile* and the image-file readers and writers
-   (no file is left by a stopped write; an existing one is kept). A stopped operation sets the
-   last-error text "Operation cancelled" and returns its failure value. */
+   they were; a filter script's percentage is how far its writes have got through the buffer),
+   MRV_IPLResize, MRV_IPLResizePage and MRV_IPLSeamCarvingRGBA at any size (no layer changes
+   until all are done, so a stopped one leaves every layer as it was), the page writers
+   MRV_SavePageToFile* and the image-file readers and writers (no file is left by a stopped
+   write; an existing one is kept). A stopped operation sets the last-error text "Operation
+   cancelled" and returns its failure value. */
 
 /* Receives the operation's name and a percentage: 0 when it starts, then rising, at most
    one report every 50 ms, 100 when it ends normally; called on the thread that runs the

@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -30,6 +31,9 @@ thread_local int tDepth = 0;
 const char* gOperation = "";
 int64_t gLastReportNs = 0;
 int32_t gLastPercent = 0;
+// The part of the operation the present stage covers, as fractions of it.
+double gStageBase = 0.0;
+double gStageSpan = 1.0;
 
 int64_t coarseNow() {
     // The coarse clock is a memory read in the vDSO: a few nanoseconds.
@@ -71,6 +75,8 @@ ProgressScope::ProgressScope(const char* operation)
     gActive.store(true, std::memory_order_relaxed);
     gOperation = operation ? operation : "";
     gLastPercent = 0;
+    gStageBase = 0.0;
+    gStageSpan = 1.0;
     if (gCallback) report(0);
 }
 
@@ -92,12 +98,25 @@ bool progressTick(int64_t done, int64_t total) {
     if (!gCallback || tDepth == 0) return false;
     if (coarseNow() - gLastReportNs < kProgressIntervalNs) return false;
     int32_t percent = gLastPercent;
-    if (total > 0 && done > 0) {
-        // 100 is kept for the end of the operation.
-        const int64_t p = done >= total ? kPercentDone - 1 : done * kPercentDone / total;
-        if (p > percent) percent = static_cast<int32_t>(p);
-    }
-    return report(percent);
+    const double share = total > 0 && done > 0 ? (done >= total ? 1.0 : static_cast<double>(done) / total) : 0.0;
+    // 100 is kept for the end of the operation; the percentage never falls.
+    const int64_t p = std::min<int64_t>(static_cast<int64_t>((gStageBase + gStageSpan * share) * kPercentDone),
+                                        kPercentDone - 1);
+    if (p > percent) percent = static_cast<int32_t>(p);
+    // The callback may also have called MRV_CancelOperation and returned 0.
+    return report(percent) || cancelRequested();
+}
+
+ProgressStage::ProgressStage(int64_t index, int64_t count) : savedBase_(gStageBase), savedSpan_(gStageSpan) {
+    if (count <= 0) return;
+    index = std::clamp<int64_t>(index, 0, count - 1);
+    gStageSpan = savedSpan_ / static_cast<double>(count);
+    gStageBase = savedBase_ + gStageSpan * static_cast<double>(index);
+}
+
+ProgressStage::~ProgressStage() {
+    gStageBase = savedBase_;
+    gStageSpan = savedSpan_;
 }
 
 void progressCheckpoint(int64_t done, int64_t total) {

@@ -53,6 +53,23 @@ private:
     int uncaught_;
 };
 
+// A share of the running operation: while a stage is open, ticks report
+// their done / total as the stage's part of the whole, so an operation made
+// of several passes (one per layer, say) rises smoothly from 0 to 100 instead
+// of starting over in every pass. Stage `index` of `count` covers
+// [index / count, (index + 1) / count) of the enclosing range; stages nest.
+class ProgressStage {
+public:
+    ProgressStage(int64_t index, int64_t count);
+    ~ProgressStage();
+    ProgressStage(const ProgressStage&) = delete;
+    ProgressStage& operator=(const ProgressStage&) = delete;
+
+private:
+    double savedBase_;
+    double savedSpan_;
+};
+
 // Reports done / total of the current operation when kProgressInterval has
 // passed since the last report (total <= 0: the share is unknown and the last
 // percentage is repeated). True when the operation must stop.

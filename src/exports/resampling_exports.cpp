@@ -1,7 +1,9 @@
 // Boundary of the whole-picture size changes: resampling, page size and seam
 // carving. A refused size or a canvas-sized block that cannot be allocated
-// changes nothing and leaves the operation's failure text in LastError.
+// changes nothing and leaves the operation's failure text in LastError; a
+// cancelled call changes nothing and leaves "Operation cancelled".
 #include "core/guard.h"
+#include "core/progress.h"
 #include "imaging/resampling.h"
 #include "morvane/morvane.h"
 
@@ -10,7 +12,10 @@ using namespace mrv;
 namespace {
 
 void reportRefusal(ResizeOutcome outcome, const char* failText) {
-    if (outcome != ResizeOutcome::kDone) setLastError(failText);
+    if (outcome == ResizeOutcome::kCancelled)
+        setLastError(kCancelledText);
+    else if (outcome != ResizeOutcome::kDone)
+        setLastError(failText);
 }
 
 }  // namespace

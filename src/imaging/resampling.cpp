@@ -4,6 +4,7 @@
 // are the platform's resizers, its overlay copy and its seam carver.
 #include "imaging/resampling.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "core/layer_table.h"
 #include "core/memory.h"
 #include "core/pixel_transfer.h"
+#include "core/progress.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/seam_carve.h"
 #include "undo/undo_store.h"
@@ -71,10 +73,12 @@ struct RebuildBlocks {
     uint8_t* newBlock;  // newWidth x newHeight RGBA32, what the step makes
 };
 
-// Gives layer n the new block's pixels as the load of an RGBA32 block does
-// with useSelection 0 and alpha unlocked. False (the layer unchanged) when the
-// pixels cannot be allocated even after the undo history let go of memory.
-bool takeNewBlock(int32_t n, const RebuildBlocks& b) {
+// The new pixels of layer n, made from the new block as the load of an
+// RGBA32 block does with useSelection 0 and alpha unlocked (the layer's own
+// alphaLocked flag is left as it was, which is what remembering, clearing
+// and restoring it around the load gives). Null when they cannot be
+// allocated even after the undo history let go of memory.
+uint16_t* makeNewPixels(const RebuildBlocks& b) {
     const uint64_t count = static_cast<uint64_t>(b.newWidth) * b.newHeight * 4;
     uint16_t* pixels = allocArray<uint16_t>(count);
     while (!pixels) {
@@ -82,10 +86,7 @@ bool takeNewBlock(int32_t n, const RebuildBlocks& b) {
         if (!undoRelieveMemory(kb)) break;
         pixels = allocArray<uint16_t>(count);
     }
-    if (!pixels) return false;
-    // A slot of the new size with its alpha unlocked, loaded as the ordinary
-    // loader loads: the layer's own alphaLocked flag is left as it was, which
-    // is what remembering, clearing and restoring it around the load gives.
+    if (!pixels) return nullptr;
     LayerSlot fresh{};
     fresh.pixels = pixels;
     fresh.width = b.newWidth;
@@ -93,17 +94,35 @@ bool takeNewBlock(int32_t n, const RebuildBlocks& b) {
     fresh.stride = b.newWidth * 4;
     fresh.alphaLocked = 0;
     loadRGBA32IntoSlot(fresh, b.newBlock, b.newWidth * kBytesPerPixel, 0, 0, b.newWidth, b.newHeight, 0);
-    uint16_t* old = exchangeLayerPixels(n, pixels, b.newWidth, b.newHeight);
-    if (!old) {
-        std::free(pixels);
-        return false;
-    }
-    std::free(old);
-    return true;
+    return pixels;
 }
 
+// Puts the new pixels made for layers below `end` into their slots and frees
+// the old ones; true when any was exchanged.
+bool exchangeMadeLayers(UniqueBuffer<uint16_t> (&made)[kLayerCount], int32_t end, int32_t newWidth,
+                        int32_t newHeight) {
+    bool any = false;
+    for (int32_t n = 1; n < end && n < kLayerCount; ++n) {
+        if (!made[n]) continue;
+        uint16_t* old = exchangeLayerPixels(n, made[n].get(), newWidth, newHeight);
+        if (!old) continue;  // refused: the new pixels are freed with made[n]
+        made[n].release();
+        std::free(old);
+        any = true;
+    }
+    return any;
+}
+
+// Every layer is made new before any is replaced: the old layers stay in
+// their slots until the last new one is complete, then all are exchanged at
+// once. A cancel (or a fault) on the way drops the new pixels and leaves the
+// picture exactly as it was; nobody ever sees some layers resized and others
+// not. The price is holding the new layers beside the old ones for the
+// duration of the call; only when memory runs out are the layers made so far
+// exchanged early (see below).
 template <class PrepareFn, class MakeFn>
-ResizeOutcome rebuildLayers(int32_t newWidth, int32_t newHeight, PrepareFn&& prepare, MakeFn&& make) {
+ResizeOutcome rebuildLayers(const char* operation, int32_t newWidth, int32_t newHeight, PrepareFn&& prepare,
+                            MakeFn&& make) {
     CoreState& c = coreState();
     const int32_t w = c.canvasWidth, h = c.canvasHeight;
     if (w <= 0 || h <= 0) return ResizeOutcome::kDone;  // no picture: nothing to rebuild
@@ -112,17 +131,44 @@ ResizeOutcome rebuildLayers(int32_t newWidth, int32_t newHeight, PrepareFn&& pre
         allocArray<uint8_t>(static_cast<uint64_t>(newWidth) * newHeight * kBytesPerPixel));
     if (!block || !newBlock) return ResizeOutcome::kNoMemory;
     const RebuildBlocks b{w, h, newWidth, newHeight, block.get(), newBlock.get()};
-    for (int32_t n = 1; n <= c.topLayerNum && n < kLayerCount; ++n) {
+
+    const int32_t last = std::min(c.topLayerNum, kLayerCount - 1);
+    int32_t layers = 0;
+    for (int32_t n = 1; n <= last; ++n)
+        if (c.layers[n].pixels) ++layers;
+    UniqueBuffer<uint16_t> made[kLayerCount];
+
+    ProgressScope progress(operation);
+    int32_t index = 0;
+    for (int32_t n = 1; n <= last; ++n) {
         LayerSlot& slot = c.layers[n];
         if (!slot.pixels) continue;
+        const ProgressStage stage(index++, layers);
         prepare(n, b);
         // A layer smaller than the canvas (between a host's resize steps)
         // fills only its part; the rest reads as transparent black.
         if (slot.width < w || slot.height < h) std::memset(b.block, 0, static_cast<size_t>(w) * h * kBytesPerPixel);
         getRGBA32FromSlot(&slot, b.block, w * kBytesPerPixel);
-        if (!make(b)) continue;  // the step failed: this layer stays as it was
-        takeNewBlock(n, b);
+        // A step that fails leaves this layer as it was; one that stopped
+        // because of a cancel stops the whole operation.
+        const bool madeBlock = make(b);
+        if (progressTick(1, 1)) return ResizeOutcome::kCancelled;
+        if (madeBlock) {
+            made[n].reset(makeNewPixels(b));
+            // Short of memory while holding new layers beside old ones: put
+            // the layers made so far in place, let their old pixels go and
+            // try once more. Those layers then stay resized whatever happens
+            // next (a later cancel included),
+            // which beats leaving this one at its old size for want of the
+            // memory we hold.
+            if (!made[n] && exchangeMadeLayers(made, n, newWidth, newHeight)) made[n].reset(makeNewPixels(b));
+        }
+        if (progressTick(1, 1)) return ResizeOutcome::kCancelled;
     }
+    // The last look before the exchange: a cancel that came with the last
+    // report still leaves everything as it was.
+    if (cancelRequested()) return ResizeOutcome::kCancelled;
+    exchangeMadeLayers(made, last + 1, newWidth, newHeight);
     return ResizeOutcome::kDone;
 }
 
@@ -134,7 +180,7 @@ ResizeOutcome resizeLayers(int32_t newWidth, int32_t newHeight, const char* meth
     if (!validSide(newWidth) || !validSide(newHeight)) return ResizeOutcome::kBadSize;
     const Method* m = findMethod(method);
     if (!m) return ResizeOutcome::kDone;
-    return rebuildLayers(newWidth, newHeight, noPreparation, [m](const RebuildBlocks& b) {
+    return rebuildLayers("Resize", newWidth, newHeight, noPreparation, [m](const RebuildBlocks& b) {
         const int32_t stride = b.width * kBytesPerPixel, newStride = b.newWidth * kBytesPerPixel;
         switch (m->resizer) {
             case Resizer::kAreaAverage:
@@ -186,7 +232,7 @@ ResizeOutcome resizePage(int32_t newWidth, int32_t newHeight, const char* anchor
         std::memset(b.newBlock, n == 1 ? kBackgroundFill : kLayerFill,
                     static_cast<size_t>(b.newWidth) * b.newHeight * kBytesPerPixel);
     };
-    return rebuildLayers(newWidth, newHeight, fill, [dx, dy](const RebuildBlocks& b) {
+    return rebuildLayers("Resize Page", newWidth, newHeight, fill, [dx, dy](const RebuildBlocks& b) {
         return platform::overlayImage(b.newBlock, b.newWidth, b.newHeight, kBytesPerPixel,
                                       b.newWidth * kBytesPerPixel, b.block, b.width, b.height,
                                       b.width * kBytesPerPixel, dx, dy);
@@ -200,7 +246,7 @@ ResizeOutcome seamCarveLayers(int32_t newWidth, int32_t newHeight) {
     const EditMask mask = editMask();
     const uint16_t* map = mask.enabled ? mask.plane : nullptr;
     const int32_t mapRowLength = map ? c.canvasWidth : 0;
-    return rebuildLayers(newWidth, newHeight, noPreparation, [map, mapRowLength](const RebuildBlocks& b) {
+    return rebuildLayers("Seam Carving", newWidth, newHeight, noPreparation, [map, mapRowLength](const RebuildBlocks& b) {
         return platform::seamCarve(b.block, b.width, b.height, kBytesPerPixel, b.width * kBytesPerPixel, map,
                                    mapRowLength, b.newBlock, b.newWidth * kBytesPerPixel, b.newWidth - b.width,
                                    kSeamCarveMapWeight);

@@ -12,6 +12,10 @@
 // pixels cannot be allocated (after the undo history has been asked to free
 // memory), keeps its old pixels and size; the other layers go on.
 //
+// Each reports progress (per layer, and inside each layer's step) and can be
+// cancelled; no layer changes until every new layer is complete, so a
+// cancelled call leaves the whole picture as it was.
+//
 // None of them changes the canvas size: the host calls MRV_NewSize next.
 #pragma once
 
@@ -20,7 +24,9 @@
 namespace mrv {
 
 // Why a size change did not happen; kDone also when a name selected nothing.
-enum class ResizeOutcome { kDone, kBadSize, kNoMemory };
+// kCancelled: the host stopped it (MRV_CancelOperation or a refusing progress
+// callback) and every layer is as it was.
+enum class ResizeOutcome { kDone, kBadSize, kNoMemory, kCancelled };
 
 // Resamples with the method named exactly as in the table of resampling
 // methods ("Area Average", "Nearest Neighbor", "Bilinear", "Bicubic", "Box",

@@ -10,6 +10,7 @@
 // longjmp), and no C++ exception leaves a function.
 #include "scripting/host_functions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,11 @@ struct HostContext {
     const uint8_t* read;  // src, or dst while the single-buffer flag is set
     int32_t width;
     int32_t height;
+    // How far the script's writes have reached, as 1 + the furthest pixel
+    // written counted row by row and counted column by column. The smaller
+    // of the two follows a script that walks the buffer in either order.
+    int64_t rowReach;
+    int64_t columnReach;
 };
 
 HostContext host;
@@ -52,14 +58,27 @@ const uint8_t kOutsidePixel[4] = {0, 0, 0, 0};
 
 inline bool cancelled() { return scriptCancelFlag.load(std::memory_order_relaxed); }
 
+// The pixel named by the arguments at xIndex, xIndex + 1; false when it
+// lies outside.
+inline bool pixelCoords(lua_State* L, int xIndex, int32_t& x, int32_t& y) {
+    x = scriptToInt32(lua_tonumber(L, xIndex));
+    y = scriptToInt32(lua_tonumber(L, xIndex + 1));
+    return static_cast<uint32_t>(x) < static_cast<uint32_t>(host.width) &&
+           static_cast<uint32_t>(y) < static_cast<uint32_t>(host.height);
+}
+
 // Offset of pixel (x, y) in bytes, or -1 when it lies outside.
 inline int64_t pixelOffset(lua_State* L, int xIndex) {
-    const int32_t x = scriptToInt32(lua_tonumber(L, xIndex));
-    const int32_t y = scriptToInt32(lua_tonumber(L, xIndex + 1));
-    if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(host.width) ||
-        static_cast<uint32_t>(y) >= static_cast<uint32_t>(host.height))
-        return -1;
+    int32_t x, y;
+    if (!pixelCoords(L, xIndex, x, y)) return -1;
     return (static_cast<int64_t>(y) * host.width + x) * 4;
+}
+
+inline void noteWriteReach(int32_t x, int32_t y) {
+    const int64_t byRows = static_cast<int64_t>(y) * host.width + x + 1;
+    const int64_t byColumns = static_cast<int64_t>(x) * host.height + y + 1;
+    if (byRows > host.rowReach) host.rowReach = byRows;
+    if (byColumns > host.columnReach) host.columnReach = byColumns;
 }
 
 inline const uint8_t* readPixel(lua_State* L) {
@@ -68,8 +87,10 @@ inline const uint8_t* readPixel(lua_State* L) {
 }
 
 inline uint8_t* writePixel(lua_State* L) {
-    const int64_t at = pixelOffset(L, 1);
-    return at < 0 ? nullptr : host.dst + at;
+    int32_t x, y;
+    if (!pixelCoords(L, 1, x, y)) return nullptr;
+    noteWriteReach(x, y);
+    return host.dst + (static_cast<int64_t>(y) * host.width + x) * 4;
 }
 
 inline void pushFraction(lua_State* L, uint8_t b) { lua_pushnumber(L, b * kByteToFraction); }
@@ -427,6 +448,8 @@ void beginHostSession() {
     host.width = b.width;
     host.height = b.height;
     host.read = engine().scripting.singleBuffer ? host.dst : host.src;
+    host.rowReach = 0;
+    host.columnReach = 0;
     if (!b.src) host.read = kOutsidePixel;  // never dereferenced: every pixel is outside
 }
 
@@ -443,6 +466,10 @@ ScriptBuffers scriptBuffers() {
 }
 
 void endHostSession() { host = HostContext{}; }
+
+int64_t scriptWriteReach() { return std::min(host.rowReach, host.columnReach); }
+
+int64_t scriptPixelCount() { return static_cast<int64_t>(host.width) * host.height; }
 
 void registerHostFunctions(lua_State* L) {
     for (int32_t i = 0; i < kHostFunctionTableSize; ++i) {

@@ -47,6 +47,14 @@ void beginHostSession();
 // Forgets the buffers again (host functions then see an empty picture).
 void endHostSession();
 
+// How far the running script has got, for its progress report: pixels of
+// the destination buffer up to the furthest one written (in whichever of row
+// or column order gives the smaller count) against all of them. Most scripts
+// write the buffer in one sweep, so this rises steadily; it never falls
+// during a run.
+int64_t scriptWriteReach();
+int64_t scriptPixelCount();
+
 // Registers every host function as a global of L, in table order.
 void registerHostFunctions(lua_State* L);
 

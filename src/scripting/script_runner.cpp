@@ -44,9 +44,9 @@ int64_t hookChecksLeft = -1;
 
 void budgetHook(lua_State* L, lua_Debug*) {
     if (scriptCancelFlag.load(std::memory_order_relaxed)) stopCancelledScript(L);
-    // The hook is also the script's progress tick: how far a script has got
-    // is unknown, but the host hears that it runs and may stop it.
-    if (progressTick(0, 0)) stopCancelledScript(L);
+    // The hook is also the script's progress tick, estimated from how far
+    // its writes have got through the destination buffer.
+    if (progressTick(scriptWriteReach(), scriptPixelCount())) stopCancelledScript(L);
     if (hookChecksLeft >= 0 && --hookChecksLeft < 0) luaL_error(L, "script stopped: instruction limit reached");
 }
 

@@ -13,3 +13,12 @@ if(MORVANE_README_PYTHON AND NOT MORVANE_SANITIZE)
 endif()
 add_test(NAME cli.readme_examples
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme_examples.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${readme_python})
+
+# Ctrl-C at a terminal during `morvane resize` (the program runs on a
+# pseudo-terminal so that its progress bar shows).
+find_program(MORVANE_TEST_PYTHON NAMES python3)
+if(MORVANE_TEST_PYTHON)
+  add_test(NAME cli.resize_interrupt
+    COMMAND ${MORVANE_TEST_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/resize_interrupt.py $<TARGET_FILE:morvane-cli>
+            ${CMAKE_BINARY_DIR}/cli_resize_interrupt)
+endif()

@@ -5,7 +5,7 @@
 # linked with libFuzzer instead.
 set(fuzz_dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
 set(fuzz_picture_formats png jpeg gif tiff bmp tga pcx psd)
-set(fuzz_plain_targets effect_script layer_blob rle_lines dib resolution host_functions)
+set(fuzz_plain_targets effect_script layer_blob rle_lines dib resolution host_functions metafile)
 
 option(MORVANE_FUZZ "Build the libFuzzer targets (clang, -fsanitize=fuzzer)" OFF)
 if(MORVANE_FUZZ)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/codecs.h"
 #include "platform/imaging/imaging.h"
 
 namespace {
@@ -276,6 +277,73 @@ TEST(ReaderBudget, EverySeedPictureStillReads) {
         }
     }
     EXPECT_GE(files, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Metafiles: a header whose bounds promise 16000 x 16000 pixels, followed by
+// the end record alone (no bitmap) or by a bitmap record cut short. The
+// record chain is checked before the page is allocated, so neither makes the
+// reader hold the page.
+Bytes metafileHeader(uint32_t records, uint32_t bytes) {
+    Bytes b;
+    le32(b, 1);
+    le32(b, 88);
+    for (uint32_t v : {0u, 0u, kSide - 1, kSide - 1, 0u, 0u, 423333u, 423333u}) le32(b, v);
+    le32(b, 0x464D4520);
+    le32(b, 0x10000);
+    le32(b, bytes);
+    le32(b, records);
+    le16(b, 1);
+    le16(b, 0);
+    for (uint32_t v : {0u, 0u, 0u, 1920u, 1080u, 508u, 286u}) le32(b, v);
+    return b;
+}
+
+TEST(ReaderBudget, MetafilePromisingAHugePageWithoutABitmapIsNotHeld) {
+    Bytes endOnly = metafileHeader(2, 108);
+    for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) le32(endOnly, v);
+    Bytes cutShort = metafileHeader(3, 200);
+    for (uint32_t v : {81u, 160u, 0u, 0u}) le32(cutShort, v);  // a StretchDIBits that claims more than the file holds
+    const uint8_t background[3] = {1, 2, 3};
+    for (const Bytes* file : {&endOnly, &cutShort}) {
+        mrv::platform::DecodedImage image{nullptr, 0, 0};
+        const char* why = nullptr;
+        const int64_t before = peakResident(true);
+        const bool read = mrv::platform::codecs::decodeEmf(file->data(), file->size(), 0, 0, background, &image, &why);
+        const int64_t growth = peakResident(false) - before;
+        std::printf("%-16s %5zu bytes: peak resident growth %.1f MB\n", file == &endOnly ? "emf_no_bitmap" : "emf_cut_short",
+                    file->size(), static_cast<double>(growth) / (1 << 20));
+        EXPECT_FALSE(read);
+        EXPECT_EQ(image.pixels, nullptr);
+        ASSERT_NE(why, nullptr);
+        EXPECT_STRNE(why, "");
+        EXPECT_LE(growth, kBudgetBytes);
+    }
+}
+
+// Every seed of the metafile fuzz corpus (two size bytes, then a metafile
+// holding bitmaps) is a real picture and reads at the size it asks for.
+TEST(ReaderBudget, EveryMetafileSeedReads) {
+    namespace fs = std::filesystem;
+    int files = 0;
+    const uint8_t background[3] = {1, 2, 3};
+    for (const auto& entry : fs::directory_iterator(fs::path(MORVANE_FUZZ_CORPUS) / "metafile")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(file.size(), 2u);
+        const int32_t w = file[0] % 65, h = file[1] % 65;
+        mrv::platform::DecodedImage image{nullptr, 0, 0};
+        const char* why = "";
+        EXPECT_TRUE(mrv::platform::codecs::decodeEmf(file.data() + 2, file.size() - 2, w, h, background, &image, &why))
+            << entry.path() << ": " << why;
+        if (w > 0 && h > 0 && image.pixels) EXPECT_EQ(image.width * 1000 + image.height, w * 1000 + h) << entry.path();
+        std::free(image.pixels);
+        ++files;
+    }
+    EXPECT_GE(files, 6);
 }
 
 }  // namespace

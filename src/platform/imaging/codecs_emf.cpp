@@ -169,6 +169,31 @@ bool drawRecord(Page& p, uint32_t type, const uint8_t* rec, uint32_t size, const
     return ok;
 }
 
+// Walks the record chain without drawing: every record well formed up to the
+// end-of-file record, nothing but state and bitmap records, at least one
+// bitmap. Run before the page is allocated, so that a header promising a huge
+// page in a file that turns out damaged or empty never makes us hold it.
+bool recordsArePicture(const uint8_t* d, size_t n, size_t pos, const char** why) {
+    bool bitmap = false;
+    while (true) {
+        if (n - pos < 8) return false;
+        ByteReader r(d + pos, n - pos);
+        const uint32_t type = r.le32(), size = r.le32();
+        if (size < 8 || size % 4 != 0 || size > n - pos) return false;
+        if (type == kRecordEof) break;
+        if (type == kRecordStretchDibits || type == kRecordSetDibitsToDevice || type == kRecordBitBlt ||
+            type == kRecordStretchBlt) {
+            bitmap = true;
+        } else if (type == kRecordHeader || !isStateRecord(type)) {
+            *why = "the metafile holds drawings, not only bitmaps";
+            return false;
+        }
+        pos += size;
+    }
+    if (!bitmap) *why = "the metafile holds no bitmap";
+    return bitmap;
+}
+
 }  // namespace
 
 bool decodeEmf(const uint8_t* d, size_t n, int32_t width, int32_t height, const uint8_t background[3],
@@ -188,6 +213,7 @@ bool decodeEmf(const uint8_t* d, size_t n, int32_t width, int32_t height, const 
         width = static_cast<int32_t>(bw);
         height = static_cast<int32_t>(bh);
     }
+    if (!recordsArePicture(d, n, headerSize, why)) return false;
     if (!allocDecoded(width, height, out)) return *why = "the metafile picture is too large", false;
     const size_t count = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < count; ++i) {

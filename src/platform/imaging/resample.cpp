@@ -20,12 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "core/progress.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/resample_kernels.h"
 
 namespace mrv::platform {
 
 namespace {
+
+// After each output row: the caller's thread reports how far it has got,
+// worker threads only look whether the operation was cancelled. True when
+// the resize must stop (it then reports failure; the caller sees the cancel).
+inline bool rowStopped(bool reports, int32_t done, int32_t total) {
+    return reports ? progressTick(done, total) : cancelRequested();
+}
 
 template <class T>
 inline T loadChannel(const uint8_t* p) {
@@ -186,9 +194,13 @@ struct ConvolveJob {
     const Taps* ty;
 };
 
-// Output rows [firstRow, endRow) of one job. False when scratch memory is refused.
+// Output rows [firstRow, endRow) of one job. False when scratch memory is
+// refused or the operation was cancelled. The band that starts at row 0 runs
+// on the caller's thread and reports progress for all of them (the bands are
+// of equal height); the others only look at the cancel flag.
 template <class T, int C>
 bool convolveBand(const ConvolveJob& job, int32_t firstRow, int32_t endRow) noexcept {
+    const bool reports = firstRow == 0;
     try {
         const Taps& tx = *job.tx;
         const Taps& ty = *job.ty;
@@ -219,6 +231,7 @@ bool convolveBand(const ConvolveJob& job, int32_t firstRow, int32_t endRow) noex
             for (int32_t k = 0; k < n; ++k) rows[k] = &ring[rowFloats * ((first + k) % ringRows)];
             mixRows<T>(rows.data(), &ty.weights[static_cast<size_t>(y) * ty.maxCount], n, rowFloats,
                        job.dst + static_cast<size_t>(y) * job.dstStride);
+            if (rowStopped(reports, y + 1 - firstRow, endRow - firstRow)) return false;
         }
         return true;
     } catch (const std::bad_alloc&) {
@@ -338,6 +351,7 @@ bool areaAverage(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_
                 storeChannel<T>(out + (static_cast<size_t>(x) * C + c) * sizeof(T),
                                 static_cast<T>((acc[c] + total / 2) / total));
         }
+        if (rowStopped(true, y + 1, dstHeight)) return false;
     }
     return true;
 }
@@ -358,6 +372,7 @@ bool nearest(const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t sr
         uint8_t* out = dst + static_cast<size_t>(y) * dstStride;
         for (int32_t x = 0; x < dstWidth; ++x)
             std::memcpy(out + static_cast<size_t>(x) * bytesPerPixel, row + columns[x], bytesPerPixel);
+        if (rowStopped(true, y + 1, dstHeight)) return false;
     }
     return true;
 }

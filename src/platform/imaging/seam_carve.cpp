@@ -11,10 +11,13 @@
 // columns spread over the low-energy parts instead of piling up in one place.
 #include "platform/imaging/seam_carve.h"
 
+#include "core/progress.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace mrv::platform {
@@ -153,8 +156,11 @@ struct Picture {
     int32_t width = 0;
 };
 
-// One round of insertion: k <= width seams doubled.
-Picture insertSeams(const Picture& in, int32_t height, int32_t bpp, int32_t k, int32_t mapWeight) {
+// One round of insertion: k <= width seams doubled. False (out left as it
+// is) when the operation was cancelled; done counts the seams found so far
+// out of total, for the progress report.
+bool insertSeams(const Picture& in, int32_t height, int32_t bpp, int32_t k, int32_t mapWeight, Picture& out,
+                 int64_t& done, int64_t total) {
     const int32_t w = in.width;
     Carver carver(in.px.data(), w, height, bpp, w * bpp, in.map.empty() ? nullptr : in.map.data(), w, mapWeight,
                   true);
@@ -164,8 +170,9 @@ Picture insertSeams(const Picture& in, int32_t height, int32_t bpp, int32_t k, i
         for (int32_t y = 0; y < height; ++y)
             doubled[static_cast<size_t>(y) * w + carver.originRow(y)[carver.seam()[y]]] = 1;
         carver.removeSeam();
+        if (progressTick(++done, total)) return false;
     }
-    Picture out;
+    out = Picture{};
     out.width = w + k;
     out.px.resize(static_cast<size_t>(out.width) * height * bpp);
     if (!in.map.empty()) out.map.resize(static_cast<size_t>(out.width) * height);
@@ -188,7 +195,7 @@ Picture insertSeams(const Picture& in, int32_t height, int32_t bpp, int32_t k, i
             ++o;
         }
     }
-    return out;
+    return true;
 }
 
 }  // namespace
@@ -212,6 +219,8 @@ bool seamCarve(const uint8_t* src, int32_t width, int32_t height, int32_t bytesP
             for (int32_t i = 0; i < -seams; ++i) {
                 carver.findSeam();
                 carver.removeSeam();
+                // A cancelled carve reports failure; the caller sees the cancel.
+                if (progressTick(i + 1, -static_cast<int64_t>(seams))) return false;
             }
             for (int32_t y = 0; y < height; ++y)
                 std::memcpy(dst + static_cast<size_t>(y) * dstStride, carver.row(y), rowBytes);
@@ -229,9 +238,12 @@ bool seamCarve(const uint8_t* src, int32_t width, int32_t height, int32_t bytesP
                 std::memcpy(&pic.map[static_cast<size_t>(y) * width], map + static_cast<size_t>(y) * mapRowLength,
                             static_cast<size_t>(width) * sizeof(uint16_t));
         }
+        int64_t done = 0;
         for (int32_t remaining = seams; remaining > 0;) {
             const int32_t k = std::min(remaining, pic.width);
-            pic = insertSeams(pic, height, bytesPerPixel, k, mapWeight);
+            Picture wider;
+            if (!insertSeams(pic, height, bytesPerPixel, k, mapWeight, wider, done, seams)) return false;
+            pic = std::move(wider);
             remaining -= k;
         }
         for (int32_t y = 0; y < height; ++y)
