@@ -421,7 +421,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             U32 gritBytes{};
             I32 index;
             if (!kRotate && contiguous) {
-                index = izero + (rowBase + cols[i]);
+                index = rowBase + load<I32>(cols + i);
                 v = __builtin_convertvector(load<U16>(g.shape + rowBase + cols[i]), U32);
                 if (g.grit) gritBytes = __builtin_convertvector(load<U8>(g.grit + rowBase + cols[i]), U32);
             } else {
@@ -457,10 +457,8 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             cover[i] = coverageOne(g, index, tex, msk, i);
             sample[i] = index;
         }
-        for (int32_t q = 0; q < N; ++q) {
-            cover[columns + q] = 0;
-            sample[columns + q] = rowBase;
-        }
+        store(cover + columns, zero);
+        store(sample + columns, izero + rowBase);
 
         // Pass 2: compositing, a block at a time; the last block of a row
         // works on copies so that nothing past the dab is read or written.

@@ -22,6 +22,10 @@ namespace {
 
 constexpr int32_t kMaxRemixWeight = 32768;  // keeps the remix sums inside 32-bit lanes
 constexpr int32_t kMaxWideBrush = 32768;    // keeps sample indices inside 32-bit lanes
+// Dabs narrower than this paint faster in the scalar painter (measured
+// alternating with another engine's dabs, so with caches shared): the set-up
+// of the two passes outweighs the few steps of a row.
+constexpr int32_t kMinWideColumns = 16;
 // Rows narrower than this run faster in the AVX2 copy: sixteen-pixel steps
 // would leave most of a small dab to the row ends.
 constexpr int32_t kMinAvx512Columns = 32;
@@ -40,7 +44,8 @@ bool samplesEachOnce(const DabJob& j) {
 
 RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily family) {
     const SimdLevel level = activeSimdLevel();
-    if (level == SimdLevel::Plain) return nullptr;
+    const int32_t columns = j.xeTarget - j.place.xs;
+    if (level == SimdLevel::Plain || columns < kMinWideColumns) return nullptr;
     if (family != MixFamily::Normal && family != MixFamily::Multiply) return nullptr;
     if (j.colourVary.on() || j.lumVary.on() || j.erase) return nullptr;
     // Sample indices fit 32-bit lanes, and the shape and grit reads of a
@@ -54,7 +59,6 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
             return nullptr;
     }
     const bool multiply = family == MixFamily::Multiply;
-    const int32_t columns = j.xeTarget - j.place.xs;
     return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply)
                                                                       : avx2RowPainter(rotate, pickup, multiply);
 }
