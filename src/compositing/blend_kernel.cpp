@@ -5,9 +5,10 @@
 // composite in single precision. The pixel loop is instantiated once per
 // mode so each mode's branch folds away; rows are split over the cores, which
 // cannot change a result because rows are independent. On processors with
-// AVX-512 the ordinary modes and Alpha Normal take four pixels per step in a
-// copy of the loop that decides every lane as the plain loop decides every
-// pixel and computes the same operations, so it writes the same bytes.
+// AVX-512 the ordinary modes, Alpha Normal and Layer Mask take sixteen
+// pixels per step, one channel per vector, in a copy of the loop that decides
+// every lane as the plain loop decides every pixel and computes the same
+// operations, so it writes the same bytes.
 #include "compositing/blend_kernel.h"
 
 #include <algorithm>
@@ -101,29 +102,32 @@ void kernelRows(const KernelArgs& a, int32_t rowBegin, int32_t rowEnd) {
     }
 }
 
-// The modes with a four-pixel copy: the ordinary ones and Alpha Normal.
-constexpr bool hasWideKernel(int32_t mode) { return mode <= blend::kLastPlainMode || mode == 21; }
+// The modes with a sixteen-pixel copy: the ordinary ones, Alpha Normal and
+// Layer Mask.
+constexpr bool hasWideKernel(int32_t mode) { return mode <= blend::kLastPlainMode || mode == 21 || mode == 39; }
 
 #if MRV_WIDE_AVX512
-// Four pixels of kernelPixel at once; m is null or the four mask pixels.
+// kernelPixel on the first n (1..16) pixels at s, m (null or the mask
+// pixels) and d: every lane takes the branch its pixel would take, and the
+// formula table runs on all sixteen when any needs it. Lanes that keep their
+// destination are stored back unchanged.
 template <int32_t Mode>
-[[gnu::always_inline, gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] inline void kernelQuad(const KernelArgs& a,
-                                                                                               const uint16_t* s,
-                                                                                               const uint16_t* m,
-                                                                                               uint16_t* d) {
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void kernelBlock(const KernelArgs& a, const uint16_t* s,
+                                                                              const uint16_t* m, uint16_t* d,
+                                                                              int32_t n) {
     using namespace blend;
     constexpr bool kAlphaFamily = Mode > kLastPlainMode;
-    const Int16 P = loadPixels(s);
-    Int16 sa = channelOfPixel<3>(P);
-    Int16 live = Int16{} - 1;
+    const PixelPlanes P = loadPlanes(s, n);
+    Int16 sa = P.a;
+    Int16 live = firstLanes(n);
     if constexpr (!kAlphaFamily) {
-        live = sa != 0;
+        live &= sa != 0;
         if (!anyLane(live)) return;
     }
-    if (m) sa = applyLayerMaskLanes(sa, m);
+    if (m) sa = maskPlanes(sa, loadPlanes(m, n), live);
     if (a.opacity < kFullOpacity) sa = ((a.opacity + 1) * sa) >> 8;
-    const Int16 D = loadPixels(d);
-    Int16 da = channelOfPixel<3>(D);
+    const PixelPlanes D = loadPlanes(d, n);
+    Int16 da = D.a;
     if constexpr (Mode == 21) {
         // Alpha Normal: between two such layers a covered pixel is copied,
         // otherwise its coverage becomes the alpha-layer opacity.
@@ -132,41 +136,50 @@ template <int32_t Mode>
         else
             sa = sa > 0 ? Int16{} + a.alo : sa;
     }
+    if constexpr (Mode == 39) sa = Int16{};  // a mask layer draws nothing itself
     const Int16 copy = live & (da == 0);
     const Int16 opaqueNormal = Mode == kModeNormal ? (sa >= kOpaqueColourAlpha) : Int16{};
     const Int16 take = live & ~copy & (sa != 0) & opaqueNormal;
     const Int16 comp = live & ~copy & (sa != 0) & ~opaqueNormal;
-    const Int16 source = kAlphaLanes ? sa : P;
-    Int16 out = copy ? (isTexturizeMode(Mode) ? Int16{} : source) : D;
-    out = take ? source : out;
+    // The Texturize modes leave a transparent destination transparent (take
+    // is Normal's alone, so never set for them).
+    constexpr bool kTexturize = Mode >= kModeTexturize && Mode <= kModeTexturize3Colour;
+    const Int16 fromSource = copy | take;
+    PixelPlanes out;
+    out.r = fromSource ? (kTexturize ? Int16{} : P.r) : D.r;
+    out.g = fromSource ? (kTexturize ? Int16{} : P.g) : D.g;
+    out.b = fromSource ? (kTexturize ? Int16{} : P.b) : D.b;
+    out.a = fromSource ? (kTexturize ? Int16{} : sa) : D.a;
     if (anyLane(comp)) {
         constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
-        const Float16 Sa = divideExact(__builtin_convertvector(sa, Float16), kAlphaScale);
-        const Float16 Da = alphaLanes(D);
-        Float16 Ra;
-        const Float16 X =
-            blendLanes<Float16>(kFormula, premultiplyLanes(P, Sa), premultiplyLanes(D, Da), Sa, Da, luminanceLanes(P), Ra);
+        const Float16 Sa = divideExact(toFloat(sa), kAlphaScale);
+        const Float16 Da = divideExact(toFloat(da), kAlphaScale);
+        const Float16 S[3] = {premultiplyPlane(toFloat(P.r), Sa), premultiplyPlane(toFloat(P.g), Sa),
+                              premultiplyPlane(toFloat(P.b), Sa)};
+        const Float16 Dp[3] = {premultiplyPlane(toFloat(D.r), Da), premultiplyPlane(toFloat(D.g), Da),
+                               premultiplyPlane(toFloat(D.b), Da)};
+        Float16 X[3], Ra;
+        blendPlanes<kFormula>(S, Dp, Sa, Da, luminancePlanes(P), X, Ra);
         Ra = clamp01(Ra);
-        const Int16 colour = __builtin_convertvector(clamp01(X / Ra) * kColourScale, Int16);
-        const Int16 alpha = __builtin_convertvector(Ra * kAlphaScale, Int16);
-        out = comp ? (kAlphaLanes ? alpha : colour) : out;
+        out.r = comp ? __builtin_convertvector(clamp01(X[0] / Ra) * kColourScale, Int16) : out.r;
+        out.g = comp ? __builtin_convertvector(clamp01(X[1] / Ra) * kColourScale, Int16) : out.g;
+        out.b = comp ? __builtin_convertvector(clamp01(X[2] / Ra) * kColourScale, Int16) : out.b;
+        out.a = comp ? __builtin_convertvector(Ra * kAlphaScale, Int16) : out.a;
     }
-    if (a.keepDstAlpha) out = kAlphaLanes ? D : out;
-    const U16x16 packed = __builtin_convertvector(out, U16x16);
-    __builtin_memcpy(d, &packed, sizeof packed);
+    if (a.keepDstAlpha) out.a = D.a;
+    storePlanes(d, out, n);
 }
 
 template <int32_t Mode>
-[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void kernelRowsAvx512(const KernelArgs& a, int32_t rowBegin,
-                                                                          int32_t rowEnd) {
+[[gnu::target(MRV_AVX512_TARGET)]] void kernelRowsAvx512(const KernelArgs& a, int32_t rowBegin, int32_t rowEnd) {
+    using blend::kBlockPixels;
     for (int32_t y = rowBegin; y < rowEnd; ++y) {
         const ptrdiff_t srcOffset = static_cast<ptrdiff_t>(a.srcY + y) * a.srcStride + static_cast<ptrdiff_t>(a.srcX) * 4;
         const uint16_t* s = a.src + srcOffset;
         const uint16_t* m = a.mask ? a.mask + srcOffset : nullptr;
         uint16_t* d = a.dst + static_cast<ptrdiff_t>(a.dstY + y) * a.dstStride + static_cast<ptrdiff_t>(a.dstX) * 4;
-        int32_t x = 0;
-        for (; x + 4 <= a.width; x += 4, s += 16, d += 16) kernelQuad<Mode>(a, s, m ? m + x * 4 : nullptr, d);
-        for (; x < a.width; ++x, s += 4, d += 4) kernelPixel<Mode>(a, s, m ? m + x * 4 : nullptr, d);
+        for (int32_t x = 0; x < a.width; x += kBlockPixels)
+            kernelBlock<Mode>(a, s + x * 4, m ? m + x * 4 : nullptr, d + x * 4, std::min(kBlockPixels, a.width - x));
     }
 }
 
@@ -200,18 +213,47 @@ constexpr int32_t kApplyStripRows = 128;
 
 }  // namespace
 
+namespace {
+
+// The kernel's arguments settled and its pixel loop chosen; false when there
+// is nothing to do.
+bool prepareKernel(const uint16_t* src, int32_t srcX, int32_t srcY, int32_t width, int32_t height, int32_t srcStride,
+                   const uint16_t* mask, uint16_t* dst, int32_t dstX, int32_t dstY, int32_t dstStride, int32_t mode,
+                   int32_t maskMode, int32_t opacity, uint8_t keepDstAlpha, uint8_t sameMode, KernelArgs& a,
+                   RowsFn& rows) {
+    if (!src || !dst || width <= 0 || height <= 0) return false;
+    if (mode < 0 || mode >= static_cast<int32_t>(kKernelTable.size())) mode = 0;
+    a = KernelArgs{src,    srcX, srcY, width, srcStride, maskMode == kMaskModeApply ? mask : nullptr,
+                   dst,    dstX, dstY, dstStride,        std::max(opacity, 0),  keepDstAlpha != 0,
+                   sameMode != 0, engine().core.alphaLayerOpacity};
+    const auto& table = activeSimdLevel() == SimdLevel::Avx512 ? kAvx512KernelTable : kKernelTable;
+    rows = table[static_cast<size_t>(mode)];
+    return true;
+}
+
+}  // namespace
+
 void blendKernel(const uint16_t* src, int32_t srcX, int32_t srcY, int32_t width, int32_t height, int32_t srcStride,
                  const uint16_t* mask, uint16_t* dst, int32_t dstX, int32_t dstY, int32_t dstStride, int32_t mode,
                  int32_t maskMode, int32_t opacity, uint8_t keepDstAlpha, uint8_t sameMode) {
-    if (!src || !dst || width <= 0 || height <= 0) return;
-    if (mode < 0 || mode >= static_cast<int32_t>(kKernelTable.size())) mode = 0;
-    KernelArgs a{src,    srcX, srcY, width, srcStride, maskMode == kMaskModeApply ? mask : nullptr,
-                 dst,    dstX, dstY, dstStride,        std::max(opacity, 0),  keepDstAlpha != 0,
-                 sameMode != 0, engine().core.alphaLayerOpacity};
-    const auto& table = activeSimdLevel() == SimdLevel::Avx512 ? kAvx512KernelTable : kKernelTable;
-    const RowsFn rows = table[static_cast<size_t>(mode)];
+    KernelArgs a;
+    RowsFn rows;
+    if (!prepareKernel(src, srcX, srcY, width, height, srcStride, mask, dst, dstX, dstY, dstStride, mode, maskMode,
+                       opacity, keepDstAlpha, sameMode, a, rows))
+        return;
     parallelRows(height, static_cast<int64_t>(width) * height,
                  [&](int32_t, int32_t begin, int32_t end) { rows(a, begin, end); });
+}
+
+void blendKernelHere(const uint16_t* src, int32_t srcX, int32_t srcY, int32_t width, int32_t height,
+                     int32_t srcStride, const uint16_t* mask, uint16_t* dst, int32_t dstX, int32_t dstY,
+                     int32_t dstStride, int32_t mode, int32_t maskMode, int32_t opacity, uint8_t keepDstAlpha,
+                     uint8_t sameMode) {
+    KernelArgs a;
+    RowsFn rows;
+    if (prepareKernel(src, srcX, srcY, width, height, srcStride, mask, dst, dstX, dstY, dstStride, mode, maskMode,
+                      opacity, keepDstAlpha, sameMode, a, rows))
+        rows(a, 0, height);
 }
 
 void applyRGBA32ToLayer(const uint8_t* data, LayerSlot& layer, int32_t mode, int32_t maskMode, int32_t opacity,

@@ -21,6 +21,13 @@ void blendKernel(const uint16_t* src, int32_t srcX, int32_t srcY, int32_t width,
                  const uint16_t* mask, uint16_t* dst, int32_t dstX, int32_t dstY, int32_t dstStride, int32_t mode,
                  int32_t maskMode, int32_t opacity, uint8_t keepDstAlpha, uint8_t sameMode);
 
+// blendKernel on the caller's thread alone, for callers that already split
+// their work over the cores.
+void blendKernelHere(const uint16_t* src, int32_t srcX, int32_t srcY, int32_t width, int32_t height,
+                     int32_t srcStride, const uint16_t* mask, uint16_t* dst, int32_t dstX, int32_t dstY,
+                     int32_t dstStride, int32_t mode, int32_t maskMode, int32_t opacity, uint8_t keepDstAlpha,
+                     uint8_t sameMode);
+
 // Blends a canvas-sized RGBA32 buffer (byte * 256 per channel) over the whole
 // layer: no mask picture, sameMode 0. Works in strips of rows, so the result
 // is the same as converting the whole buffer first; does nothing when a strip

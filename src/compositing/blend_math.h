@@ -284,10 +284,12 @@ inline Float4 premultiply(int32_t r, int32_t g, int32_t b, float alpha) {
     return c * alpha / kColourScale;
 }
 
-template <typename V>
+// Square roots of the colour lanes; the alpha lanes of a pixel-major vector
+// stay 0. A planar vector (one channel of many pixels) has colour in every lane.
+template <typename V, bool kPlanar = false>
 [[gnu::always_inline]] inline V sqrtLanes(V v) {
     V r{};
-    for (int i = 0; i < kLanes<V>; ++i) r[i] = (i & 3) == 3 ? 0.0f : __builtin_sqrtf(v[i]);
+    for (int i = 0; i < kLanes<V>; ++i) r[i] = !kPlanar && (i & 3) == 3 ? 0.0f : __builtin_sqrtf(v[i]);
     return r;
 }
 
@@ -307,7 +309,10 @@ template <int C, typename V>
 // lanes. Returns the unclamped X per channel and sets the unclamped result
 // alpha in every lane. Where a mode has branches both sides are computed and
 // the lane picks one; the side not taken may hold an infinity, never used.
-template <typename V>
+// kPlanar: S and D hold one channel of many pixels and every lane is a
+// colour; Texturize (17), which mixes the three channels, is then the
+// caller's (blendPlanes in blend_wide.h).
+template <typename V, bool kPlanar = false>
 [[gnu::always_inline]] inline V blendLanes(int32_t colourMode, V S, V D, V sa, V da, V lumS, V& Ra) {
     Ra = sa + da - sa * da;
     const V oneMinusSa = 1.0f - sa;
@@ -341,7 +346,7 @@ template <typename V>
             const V twoSminusSa = 2.0f * S - sa;
             const V dark = D * (sa + twoSminusSa * (1.0f - Dc)) + rest;
             const V mid = D * (sa + twoSminusSa * (1.0f - Dc) * (3.0f - 8.0f * Dc)) + rest;
-            const V light = D * sa + (sqrtLanes(Dc) * da - D) * twoSminusSa + rest;
+            const V light = D * sa + (sqrtLanes<V, kPlanar>(Dc) * da - D) * twoSminusSa + rest;
             return 2.0f * S < sa ? dark : (8.0f * D <= da ? mid : light);
         }
         case 11: {

@@ -1,6 +1,7 @@
-// Helpers of the AVX-512 copies of the compositing loops (the view and the
-// blend kernel): four pixels of four lanes in one 512-bit vector, as in
-// blend_math.h. Only functions built for AVX-512 may call these.
+// Helpers of the wide copies of the compositing loops (the view and the
+// blend kernel): sixteen pixels with one channel per 512-bit vector, and the
+// four-pixel vectors of blend_math.h. Only functions built for AVX-512 may
+// call the 512-bit ones.
 #pragma once
 
 #include <immintrin.h>
@@ -23,25 +24,8 @@ namespace mrv::blend {
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef uint32_t UInt16 __attribute__((vector_size(64)));
 
-// The alpha lane of each pixel, and the pixel each lane belongs to.
-constexpr Int16 kAlphaLanes{0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1};
+// The pixel each lane of a four-pixel vector belongs to.
 constexpr Int16 kPixelOfLane{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
-
-// Four 16-bit RGBA pixels as 32-bit lanes.
-[[gnu::always_inline]] inline Int16 loadPixels(const uint16_t* p) {
-    U16x16 raw;
-    __builtin_memcpy(&raw, p, sizeof raw);
-    return __builtin_convertvector(raw, Int16);
-}
-
-// applyLayerMask() on four pixels: where a mask pixel's alpha is not 0, the
-// mean grey of its colour scales the coverage.
-[[gnu::always_inline]] inline Int16 applyLayerMaskLanes(Int16 sa, const uint16_t* maskPixels) {
-    const Int16 M = loadPixels(maskPixels);
-    const UInt16 grey = reinterpret_cast<UInt16>(channelOfPixel<0>(M) + channelOfPixel<1>(M) + channelOfPixel<2>(M)) / 3u;
-    const Int16 masked = reinterpret_cast<Int16>((grey * reinterpret_cast<UInt16>(sa)) >> 16);
-    return channelOfPixel<3>(M) != 0 ? masked : sa;
-}
 
 // True when any lane of the mask is set.
 [[gnu::always_inline]] inline bool anyLane(Int16 m) {
@@ -69,20 +53,133 @@ constexpr Int16 kPixelOfLane{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
     return reinterpret_cast<Float16>(_mm512_fmadd_ps(r, y, q));
 }
 
-// premultiply() of four pixels: channel * alpha / 65280, the alpha lanes 0.
-[[gnu::always_inline, gnu::target("avx512f")]] inline Float16 premultiplyLanes(Int16 pixels, Float16 alpha) {
-    return divideExact(__builtin_convertvector(kAlphaLanes ? Int16{} : pixels, Float16) * alpha, kColourScale);
+#if MRV_WIDE_AVX512
+// ---- Sixteen pixels, one channel per vector ----------------------------
+// The loops that take sixteen pixels a step keep each channel in a vector of
+// its own (lane k is pixel k), so that every instruction of the formula
+// table works on sixteen pixels instead of four and no lane is spent on
+// alphas. Pixels are split into channels as they are loaded and interleaved
+// again as they are stored.
+
+// Sixteen RGBA64 pixels as four channels of 32-bit lanes.
+struct PixelPlanes {
+    Int16 r, g, b, a;
+};
+
+constexpr int32_t kBlockPixels = 16;
+constexpr Int16 kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// Every lane below n (0..16).
+[[gnu::always_inline]] inline Int16 firstLanes(int32_t n) { return kLaneIndex < n; }
+
+// Word indices that gather red and green (and blue and alpha) of sixteen
+// interleaved pixels held in two vectors, and that interleave them again.
+alignas(64) inline constexpr uint16_t kGatherRG[32] = {0,  4,  8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+                                                       1,  5,  9,  13, 17, 21, 25, 29, 33, 37, 41, 45, 49, 53, 57, 61};
+alignas(64) inline constexpr uint16_t kGatherBA[32] = {2,  6,  10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62,
+                                                       3,  7,  11, 15, 19, 23, 27, 31, 35, 39, 43, 47, 51, 55, 59, 63};
+alignas(64) inline constexpr uint16_t kScatterLow[32] = {0, 16, 32, 48, 1, 17, 33, 49, 2, 18, 34, 50, 3, 19, 35, 51,
+                                                         4, 20, 36, 52, 5, 21, 37, 53, 6, 22, 38, 54, 7, 23, 39, 55};
+alignas(64) inline constexpr uint16_t kScatterHigh[32] = {8,  24, 40, 56, 9,  25, 41, 57, 10, 26, 42, 58, 11, 27, 43, 59,
+                                                          12, 28, 44, 60, 13, 29, 45, 61, 14, 30, 46, 62, 15, 31, 47, 63};
+
+typedef uint16_t U16x32 __attribute__((vector_size(64)));
+
+[[gnu::always_inline]] inline U16x16 lowHalf(U16x32 v) {
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+[[gnu::always_inline]] inline U16x16 highHalf(U16x32 v) {
+    return __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+}
+[[gnu::always_inline]] inline U16x32 joinHalves(U16x16 lo, U16x16 hi) {
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                                   21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
-// alphaOf() of each pixel's alpha lane, over its four lanes.
-[[gnu::always_inline, gnu::target("avx512f")]] inline Float16 alphaLanes(Int16 pixels) {
-    return divideExact(__builtin_convertvector(channelOfPixel<3>(pixels), Float16), kAlphaScale);
+#define MRV_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
+
+// The first n (1..16) pixels at p, split into channels; lanes from n on are
+// 0 and nothing past pixel n is read.
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline PixelPlanes loadPlanes(const uint16_t* p, int32_t n) {
+    __m512i v0, v1;
+    if (n >= kBlockPixels) {
+        v0 = _mm512_loadu_si512(p);
+        v1 = _mm512_loadu_si512(p + 32);
+    } else {
+        const uint64_t words = (uint64_t{1} << (4 * n)) - 1;
+        v0 = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(words), p);
+        v1 = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(words >> 32), p + 32);
+    }
+    const U16x32 rg = reinterpret_cast<U16x32>(_mm512_permutex2var_epi16(v0, _mm512_load_si512(kGatherRG), v1));
+    const U16x32 ba = reinterpret_cast<U16x32>(_mm512_permutex2var_epi16(v0, _mm512_load_si512(kGatherBA), v1));
+    PixelPlanes out;
+    out.r = __builtin_convertvector(lowHalf(rg), Int16);
+    out.g = __builtin_convertvector(highHalf(rg), Int16);
+    out.b = __builtin_convertvector(lowHalf(ba), Int16);
+    out.a = __builtin_convertvector(highHalf(ba), Int16);
+    return out;
 }
 
-// sourceLuminance() of four pixels.
-[[gnu::always_inline, gnu::target("avx512f")]] inline Float16 luminanceLanes(Int16 pixels) {
-    const Int16 sum = channelOfPixel<0>(pixels) + channelOfPixel<1>(pixels) + channelOfPixel<2>(pixels);
-    return divideExact(__builtin_convertvector(sum, Float16), 3.0f * kColourScale);
+// The first n (1..16) pixels of v stored at p as 16-bit RGBA (each lane's
+// low 16 bits); nothing past pixel n is written.
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void storePlanes(uint16_t* p, const PixelPlanes& v,
+                                                                               int32_t n) {
+    const __m512i rg = reinterpret_cast<__m512i>(joinHalves(__builtin_convertvector(v.r, U16x16),
+                                                             __builtin_convertvector(v.g, U16x16)));
+    const __m512i ba = reinterpret_cast<__m512i>(joinHalves(__builtin_convertvector(v.b, U16x16),
+                                                             __builtin_convertvector(v.a, U16x16)));
+    const __m512i v0 = _mm512_permutex2var_epi16(rg, _mm512_load_si512(kScatterLow), ba);
+    const __m512i v1 = _mm512_permutex2var_epi16(rg, _mm512_load_si512(kScatterHigh), ba);
+    if (n >= kBlockPixels) {
+        _mm512_storeu_si512(p, v0);
+        _mm512_storeu_si512(p + 32, v1);
+    } else {
+        const uint64_t words = (uint64_t{1} << (4 * n)) - 1;
+        _mm512_mask_storeu_epi16(p, static_cast<__mmask32>(words), v0);
+        _mm512_mask_storeu_epi16(p + 32, static_cast<__mmask32>(words >> 32), v1);
+    }
 }
+
+// applyLayerMask() on sixteen pixels, where `where` is set and the mask
+// pixel's alpha is not 0.
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Int16 maskPlanes(Int16 sa, const PixelPlanes& M,
+                                                                               Int16 where) {
+    const UInt16 grey = reinterpret_cast<UInt16>(M.r + M.g + M.b) / 3u;
+    const Int16 masked = reinterpret_cast<Int16>((grey * reinterpret_cast<UInt16>(sa)) >> 16);
+    return (where & (M.a != 0)) ? masked : sa;
+}
+
+// premultiply() of one channel of sixteen pixels.
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Float16 premultiplyPlane(Float16 channel, Float16 alpha) {
+    return divideExact(channel * alpha, kColourScale);
+}
+
+// sourceLuminance() of sixteen pixels.
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Float16 luminancePlanes(const PixelPlanes& P) {
+    return divideExact(__builtin_convertvector(P.r + P.g + P.b, Float16), 3.0f * kColourScale);
+}
+
+[[gnu::always_inline]] inline Float16 toFloat(Int16 v) { return __builtin_convertvector(v, Float16); }
+
+// The formula table on sixteen pixels: S and D the premultiplied channels,
+// X the unclamped result per channel, Ra the unclamped result alpha. The
+// operations are blendLanes' on every lane, Texturize's mean of the three
+// destination channels included.
+template <int32_t Mode>
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void blendPlanes(const Float16 (&S)[3],
+                                                                               const Float16 (&D)[3], Float16 sa,
+                                                                               Float16 da, Float16 lumS,
+                                                                               Float16 (&X)[3], Float16& Ra) {
+    if constexpr (Mode == kModeTexturize) {
+        const Float16 Dc[3] = {D[0] / da, D[1] / da, D[2] / da};
+        const Float16 sum = Dc[0] + Dc[1] + Dc[2];
+        const Float16 m = sum / 3.0f + (lumS - 0.5f) * sa;
+        Ra = da;
+        for (int c = 0; c < 3; ++c) X[c] = Dc[c] + 1.75f * sa * (m - 0.5f);
+    } else {
+        for (int c = 0; c < 3; ++c) X[c] = blendLanes<Float16, true>(Mode, S[c], D[c], sa, da, lumS, Ra);
+    }
+}
+#endif  // MRV_WIDE_AVX512
 
 }  // namespace mrv::blend

@@ -47,19 +47,32 @@ void mergeLayer(int32_t a, int32_t b) {
                 mask ? kMaskModeApply : 0, src.opacity, 0, sameMode);
 }
 
-void mergeLayerIntoRect(int32_t a, uint16_t* buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!buffer || !holdsPixels(a) || w <= 0 || h <= 0 || w > INT32_MAX / 4) return;
+bool rectBlendFor(int32_t a, int32_t x, int32_t y, int32_t w, int32_t h, RectBlend& out) {
+    if (!holdsPixels(a) || w <= 0 || h <= 0 || w > INT32_MAX / 4) return false;
     const LayerSlot& src = engine().core.layers[a];
     // Clip to the layer in 64 bits so that x + w cannot overflow.
     const int64_t left = std::max<int64_t>(x, 0);
     const int64_t top = std::max<int64_t>(y, 0);
     const int64_t right = std::min<int64_t>(int64_t{x} + w, src.width);
     const int64_t bottom = std::min<int64_t>(int64_t{y} + h, src.height);
-    if (left >= right || top >= bottom) return;
-    const uint16_t* mask = maskPictureFor(a);
-    blendKernel(src.pixels, static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
-                static_cast<int32_t>(bottom - top), src.stride, mask, buffer, static_cast<int32_t>(left - x),
-                static_cast<int32_t>(top - y), w * 4, src.blendMode, mask ? kMaskModeApply : 0, src.opacity, 0, 0);
+    if (left >= right || top >= bottom) return false;
+    out.src = src.pixels;
+    out.srcStride = src.stride;
+    out.mask = maskPictureFor(a);
+    out.left = static_cast<int32_t>(left);
+    out.top = static_cast<int32_t>(top);
+    out.right = static_cast<int32_t>(right);
+    out.bottom = static_cast<int32_t>(bottom);
+    out.mode = src.blendMode;
+    out.opacity = src.opacity;
+    return true;
+}
+
+void mergeLayerIntoRect(int32_t a, uint16_t* buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
+    RectBlend b;
+    if (!buffer || !rectBlendFor(a, x, y, w, h, b)) return;
+    blendKernel(b.src, b.left, b.top, b.right - b.left, b.bottom - b.top, b.srcStride, b.mask, buffer, b.left - x,
+                b.top - y, w * 4, b.mode, b.mask ? kMaskModeApply : 0, b.opacity, 0, 0);
 }
 
 bool mergePaintLayer(int32_t n) {

@@ -17,6 +17,19 @@ void mergeLayer(int32_t a, int32_t b);
 // the buffer is left alone.
 void mergeLayerIntoRect(int32_t a, uint16_t* buffer, int32_t x, int32_t y, int32_t w, int32_t h);
 
+// How layer a meets the rectangle (x, y, w, h) of a host buffer: the part of
+// the layer inside the rectangle (canvas coordinates, right and bottom
+// excluded) and what the kernel blends it with. False when the layer is
+// empty or outside the rectangle.
+struct RectBlend {
+    const uint16_t* src;
+    const uint16_t* mask;  // the layer mask picture, or null
+    int32_t srcStride;
+    int32_t left, top, right, bottom;
+    int32_t mode, opacity;
+};
+bool rectBlendFor(int32_t a, int32_t x, int32_t y, int32_t w, int32_t h, RectBlend& out);
+
 // Blends the PaintLayer's touched rectangle into layer n, then clears the
 // PaintLayer. Returns false (and keeps the stroke) when n is not a layer that
 // holds pixels or there is no PaintLayer.

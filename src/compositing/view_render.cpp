@@ -14,12 +14,13 @@
 // then holds the entry's 16-bit values exactly, or a single-precision straight
 // colour with its alpha once any entry needed the formula table.
 //
-// Accumulators are kept four columns to a block, channel by channel side by
-// side, so that the wide copies of the entry and finishing loops (AVX2,
-// AVX-512, chosen at run time) take four pixels per step with plain vector
-// loads. The wide copies decide each lane exactly as the per-pixel loop
-// decides each pixel and compute the same operations, so they write the
-// same bytes.
+// The plain loops keep accumulators four columns to a block, channel by
+// channel side by side (the AVX2 finish takes such a block per step). On
+// processors with AVX-512, contiguous columns are composited sixteen at a
+// time with one channel per vector; the entries and modes without that copy
+// work on the same tile converted to blocks of four and back, exactly. The
+// wide copies decide each lane exactly as the per-pixel loop decides each
+// pixel and compute the same operations, so they write the same bytes.
 #include "compositing/view_render.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ struct Plan {
     bool fullStrength = false;
     uint32_t colourA[3] = {0, 0, 0};
     uint32_t colourB[3] = {0, 0, 0};
+    SimdLevel level = SimdLevel::Plain;  // read once per call
 };
 
 int32_t columnsInside(const std::vector<int32_t>& colX, int32_t width) {
@@ -215,103 +217,13 @@ void entryRow(const Entry& e, const Plan& plan, int32_t y, AccQuad* acc, int32_t
     }
 }
 
-// The wide copies take the ordinary modes and Alpha Normal, over contiguous
-// columns; the rest stay with the per-pixel loop.
+// The sixteen-column copy takes the ordinary modes and Alpha Normal, over
+// contiguous columns; the rest stay with the per-pixel loop.
 constexpr bool hasWideEntry(int32_t mode) {
     return (mode <= kLastPlainMode && mode != kModeTexturize3Colour) || mode == 21;
 }
 
 [[gnu::always_inline]] inline Int16 directMask(const AccQuad& q) { return q.direct; }
-
-#if MRV_WIDE_AVX512
-// Four pixels of entryPixel at once: every lane takes the branch its pixel
-// would take, and the formula table runs on all four when any needs it.
-template <int32_t Mode>
-[[gnu::always_inline, gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] inline void entryQuad(
-    const Entry& e, const Plan& plan, const uint16_t* px, const uint16_t* mp, AccQuad& q) {
-    constexpr bool kAlphaFamily = Mode > kLastPlainMode;
-    const Int16 P = loadPixels(px);
-    Int16 sa = channelOfPixel<3>(P);
-    Int16 live = Int16{} - 1;  // every lane
-    if (e.forcedOpaque) {
-        sa = Int16{} + 65535;
-    } else if (!kAlphaFamily) {
-        live = sa != 0;
-        if (!anyLane(live)) return;
-    }
-    if (mp && !e.forcedOpaque) sa = applyLayerMaskLanes(sa, mp);
-    if (e.opacity < kFullOpacity) sa = ((e.opacity + 1) * sa) >> 8;
-    if constexpr (Mode == 21) sa = sa > 0 ? Int16{} + plan.alo : sa;
-    const Int16 D = __builtin_convertvector(*reinterpret_cast<const U16x16*>(q.d), Int16);
-    const Int16 dm = directMask(q);
-    const Float16 C = q.c;
-    const Int16 empty = (dm & (channelOfPixel<3>(D) == 0)) | (~dm & (channelOfPixel<3>(C) == 0.0f));
-    const Int16 opaqueNormal = Mode == kModeNormal ? (sa >= kOpaqueColourAlpha) : Int16{};
-    const Int16 setSource = live & empty;
-    const Int16 setOpaque = live & ~empty & opaqueNormal;
-    const Int16 comp = live & ~empty & ~opaqueNormal & (sa != 0);
-    const Int16 withAlpha = kAlphaLanes ? sa : P;
-    Int16 newD = setSource ? (isTexturizeMode(Mode) ? Int16{} : withAlpha) : D;
-    newD = setOpaque ? (kAlphaLanes ? Int16{} + 65535 : P) : newD;
-    Int16 newDm = (setSource | setOpaque) ? Int16{} - 1 : dm;
-    if (anyLane(comp)) {
-        constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
-        // alphaOf's table holds exactly these quotients.
-        const Float16 Sa = divideExact(__builtin_convertvector(sa, Float16), kAlphaScale);
-        const Float16 S = premultiplyLanes(P, Sa);
-        const Float16 Da = dm ? alphaLanes(D) : channelOfPixel<3>(C);
-        const Float16 dDirect = premultiplyLanes(D, Da);
-        const Float16 dFloat = kAlphaLanes ? Float16{} : C * Da;
-        const Float16 Dp = dm ? dDirect : dFloat;
-        const Float16 lum = luminanceLanes(P);
-        Float16 Ra;
-        const Float16 X = blendLanes<Float16>(kFormula, S, Dp, Sa, Da, lum, Ra);
-        Ra = clamp01(Ra);
-        const Float16 out = kAlphaLanes ? Ra : clamp01(X / Ra);
-        q.c = comp ? out : C;
-        newDm = comp ? Int16{} : newDm;
-    }
-    *reinterpret_cast<U16x16*>(q.d) = __builtin_convertvector(newD, U16x16);
-    q.direct = newDm;
-}
-
-// entryRow over contiguous columns, four at a time where the mask leaves the
-// block alone; the remaining pixels go one by one.
-template <int32_t Mode>
-[[gnu::always_inline, gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] inline void entryRowWide(const Entry& e, const Plan& plan, int32_t y, AccQuad* acc,
-                                                int32_t uBegin, int32_t uEnd) {
-    EntryRows r;
-    if (!entryRows(e, y, uEnd, r)) return;
-    const int32_t firstX = plan.colX[0];
-    int32_t u = uBegin;
-    for (; u + 4 <= r.uStop; u += 4) {
-        const uint16_t* px = r.row + static_cast<size_t>(firstX + u) * 4;
-        if ((u & 7) == 0) __builtin_prefetch(px + kPrefetchPixels * 4);
-        if (u < r.maskCols && u + 4 > r.maskCols) {
-            // The mask layer ends inside this block.
-            for (int k = 0; k < 4; ++k) {
-                const uint16_t* mp = u + k < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u + k) * 4 : nullptr;
-                entryPixel<Mode>(e, plan, px + 4 * k, mp, acc[u >> 2], k);
-            }
-        } else {
-            const uint16_t* mp = u < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u) * 4 : nullptr;
-            entryQuad<Mode>(e, plan, px, mp, acc[u >> 2]);
-        }
-    }
-    for (; u < r.uStop; ++u) {
-        const int32_t x = firstX + u;
-        const uint16_t* mp = u < r.maskCols ? r.maskRow + static_cast<size_t>(x) * 4 : nullptr;
-        entryPixel<Mode>(e, plan, r.row + static_cast<size_t>(x) * 4, mp, acc[u >> 2], u & 3);
-    }
-}
-
-template <int32_t Mode>
-[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void entryRowAvx512(const Entry& e, const Plan& plan, int32_t y,
-                                                                        AccQuad* acc, int32_t uBegin, int32_t uEnd) {
-    entryRowWide<Mode>(e, plan, y, acc, uBegin, uEnd);
-}
-
-#endif
 
 using EntryRowFn = void (*)(const Entry&, const Plan&, int32_t, AccQuad*, int32_t, int32_t);
 
@@ -324,29 +236,8 @@ constexpr std::array<EntryRowFn, sizeof...(I)> makeEntryTable(std::index_sequenc
     return {&entryRow<static_cast<int32_t>(I), true>...};
 }
 
-template <int32_t Mode>
-constexpr EntryRowFn wideEntry(SimdLevel level) {
-    if constexpr (!hasWideEntry(Mode)) {
-        return &entryRow<Mode, true>;
-    } else {
-#if MRV_WIDE_AVX512
-        if (level == SimdLevel::Avx512) return &entryRowAvx512<Mode>;
-#else
-        (void)level;
-#endif
-        return &entryRow<Mode, true>;
-    }
-}
-
-template <size_t... I>
-constexpr std::array<EntryRowFn, sizeof...(I)> makeWideTable(std::index_sequence<I...>, SimdLevel level) {
-    return {wideEntry<static_cast<int32_t>(I)>(level)...};
-}
-
 constexpr auto kGatherTable = makeEntryTable(std::make_index_sequence<kBlendModeCount>(), std::false_type{});
 constexpr auto kContiguousTable = makeEntryTable(std::make_index_sequence<kBlendModeCount>(), std::true_type{});
-constexpr auto kAvx2Table = makeWideTable(std::make_index_sequence<kBlendModeCount>(), SimdLevel::Avx2);
-constexpr auto kAvx512Table = makeWideTable(std::make_index_sequence<kBlendModeCount>(), SimdLevel::Avx512);
 
 // Finishes one composited pixel into three display bytes (blue, green, red).
 inline void finishPixel(const AccQuad& q, int k, const Plan& plan, int32_t x, int32_t y, int32_t maskY, int32_t u,
@@ -483,28 +374,319 @@ void finishPlainRow(const AccQuad* acc, const Plan& plan, int32_t y, int32_t uBe
     finishPlainRowWide(acc, plan, y, uBegin, uEnd, out);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void finishPlainRowAvx512(const AccQuad* acc, const Plan& plan,
-                                                                              int32_t y, int32_t uBegin, int32_t uEnd,
-                                                                              uint8_t* out) {
-    finishPlainRowWide(acc, plan, y, uBegin, uEnd, out);
+
+#if MRV_WIDE_AVX512
+// ---- Sixteen accumulators at a time (AVX-512) -------------------------
+// The accumulators of sixteen neighbouring columns, one channel per vector:
+// lane k is column k of the block. A direct lane holds its 16-bit values as
+// floats (every one of them is exact in single precision), so both kinds of
+// accumulator share the four channel vectors and the direct mask tells them
+// apart; "empty" (alpha 0) reads the same for both.
+struct alignas(64) AccBlock {
+    Float16 r, g, b, a;
+    Int16 direct;  // per lane: -1 while its pixel is direct, else 0
+};
+
+// entryPixel on the first n (1..16) columns of a block at once: px the
+// layer pixels, mp null or the mask pixels (maskN of them lie inside the
+// mask layer). Every lane takes the branch its pixel would take, with the
+// same operations, and the formula table runs on all sixteen when any
+// lane needs it.
+template <int32_t Mode>
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void entryBlock(const Entry& e, const Plan& plan,
+                                                                             const uint16_t* px, const uint16_t* mp,
+                                                                             int32_t maskN, AccBlock& q, int32_t n) {
+    constexpr bool kAlphaFamily = Mode > kLastPlainMode;
+    const PixelPlanes P = loadPlanes(px, n);
+    Int16 sa = P.a;
+    Int16 live = firstLanes(n);
+    if (e.forcedOpaque) {
+        sa = Int16{} + 65535;
+    } else {
+        if constexpr (!kAlphaFamily) {
+            live &= sa != 0;
+            if (!anyLane(live)) return;
+        }
+        if (mp) sa = maskPlanes(sa, loadPlanes(mp, maskN), live);
+    }
+    if (e.opacity < kFullOpacity) sa = ((e.opacity + 1) * sa) >> 8;
+    if constexpr (Mode == 21) sa = sa > 0 ? Int16{} + plan.alo : sa;
+    const Int16 dm = q.direct;
+    const Float16 R = q.r, G = q.g, B = q.b, A = q.a;
+    const Int16 empty = A == 0.0f;
+    const Int16 opaqueNormal = Mode == kModeNormal ? (sa >= kOpaqueColourAlpha) : Int16{};
+    const Int16 setSource = live & empty;
+    const Int16 setOpaque = live & ~empty & opaqueNormal;
+    const Int16 comp = live & ~empty & ~opaqueNormal & (sa != 0);
+    // Over an empty accumulator the Texturize modes leave it transparent
+    // black; setOpaque is Normal's alone.
+    constexpr bool kTexturize = Mode >= kModeTexturize && Mode <= kModeTexturize3Colour;
+    const Int16 set = setSource | setOpaque;
+    const Float16 zero{};
+    Float16 nr = set ? (kTexturize ? zero : toFloat(P.r)) : R;
+    Float16 ng = set ? (kTexturize ? zero : toFloat(P.g)) : G;
+    Float16 nb = set ? (kTexturize ? zero : toFloat(P.b)) : B;
+    Float16 na = setSource ? (kTexturize ? zero : toFloat(sa)) : (setOpaque ? zero + kAlphaScale : A);
+    Int16 ndm = set ? Int16{} - 1 : dm;
+    if (anyLane(comp)) {
+        constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
+        const Float16 Sa = divideExact(toFloat(sa), kAlphaScale);
+        const Float16 S[3] = {premultiplyPlane(toFloat(P.r), Sa), premultiplyPlane(toFloat(P.g), Sa),
+                              premultiplyPlane(toFloat(P.b), Sa)};
+        // A direct accumulator is premultiplied as the kernel premultiplies
+        // a 16-bit destination; a floating one holds straight colour.
+        const Float16 Da = dm ? divideExact(A, kAlphaScale) : A;
+        const Float16 D[3] = {dm ? premultiplyPlane(R, Da) : R * Da, dm ? premultiplyPlane(G, Da) : G * Da,
+                              dm ? premultiplyPlane(B, Da) : B * Da};
+        Float16 X[3], Ra;
+        blendPlanes<kFormula>(S, D, Sa, Da, luminancePlanes(P), X, Ra);
+        Ra = clamp01(Ra);
+        nr = comp ? clamp01(X[0] / Ra) : nr;
+        ng = comp ? clamp01(X[1] / Ra) : ng;
+        nb = comp ? clamp01(X[2] / Ra) : nb;
+        na = comp ? Ra : na;
+        ndm = comp ? Int16{} : ndm;
+    }
+    q.r = nr;
+    q.g = ng;
+    q.b = nb;
+    q.a = na;
+    q.direct = ndm;
 }
+
+// One list entry laid over a tile of blocks (contiguous columns).
+template <int32_t Mode>
+[[gnu::target(MRV_AVX512_TARGET)]] void entryRowBlocks(const Entry& e, const Plan& plan, int32_t y, AccBlock* acc,
+                                                      int32_t uBegin, int32_t uEnd) {
+    EntryRows r;
+    if (!entryRows(e, y, uEnd, r)) return;
+    const int32_t firstX = plan.colX[0];
+    for (int32_t u = uBegin; u < r.uStop; u += kBlockPixels) {
+        const uint16_t* px = r.row + static_cast<size_t>(firstX + u) * 4;
+        __builtin_prefetch(px + kPrefetchPixels * 4);
+        __builtin_prefetch(px + kPrefetchPixels * 4 + 32);
+        const uint16_t* mp = u < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u) * 4 : nullptr;
+        const int32_t n = std::min(kBlockPixels, r.uStop - u);
+        entryBlock<Mode>(e, plan, px, mp, std::min(n, r.maskCols - u), acc[u / kBlockPixels], n);
+    }
+}
+
+using BlockRowFn = void (*)(const Entry&, const Plan&, int32_t, AccBlock*, int32_t, int32_t);
+
+template <int32_t Mode>
+constexpr BlockRowFn blockEntry() {
+    if constexpr (hasWideEntry(Mode))
+        return &entryRowBlocks<Mode>;
+    else
+        return nullptr;
+}
+
+template <size_t... I>
+constexpr std::array<BlockRowFn, sizeof...(I)> makeBlockTable(std::index_sequence<I...>) {
+    return {blockEntry<static_cast<int32_t>(I)>()...};
+}
+
+constexpr auto kBlockTable = makeBlockTable(std::make_index_sequence<kBlendModeCount>());
+
+// backgroundRow over blocks.
+[[gnu::target(MRV_AVX512_TARGET)]] void backgroundBlocks(const Entry& e, const Plan& plan, int32_t y, AccBlock* acc,
+                                                        int32_t uBegin, int32_t uEnd) {
+    const LayerSlot& s = *e.slot;
+    const uint16_t* row = s.pixels + static_cast<size_t>(y) * s.stride + static_cast<size_t>(plan.colX[0]) * 4;
+    const Float16 sa = Float16{} + static_cast<float>(applyOpacity(65535, e.opacity));
+    for (int32_t u = uBegin; u < uEnd; u += kBlockPixels) {
+        const uint16_t* px = row + static_cast<size_t>(u) * 4;
+        __builtin_prefetch(px + kPrefetchPixels * 4);
+        __builtin_prefetch(px + kPrefetchPixels * 4 + 32);
+        const PixelPlanes P = loadPlanes(px, std::min(kBlockPixels, uEnd - u));
+        AccBlock& q = acc[u / kBlockPixels];
+        q.r = toFloat(P.r);
+        q.g = toFloat(P.g);
+        q.b = toFloat(P.b);
+        q.a = sa;
+        q.direct = Int16{} - 1;
+    }
+}
+
+// Empty accumulators: direct, transparent black.
+void clearBlocks(AccBlock* acc, int32_t uBegin, int32_t uEnd) {
+    AccBlock empty{};
+    empty.direct = Int16{} - 1;
+    std::fill(acc + uBegin / kBlockPixels, acc + (uEnd + kBlockPixels - 1) / kBlockPixels, empty);
+}
+
+// The same accumulators in blocks of four, and back.
+void blocksToQuads(const AccBlock* blocks, AccQuad* quads, int32_t uBegin, int32_t uEnd) {
+    for (int32_t u = uBegin; u < uEnd; ++u) {
+        const AccBlock& b = blocks[u / kBlockPixels];
+        const int32_t l = u % kBlockPixels;
+        AccQuad& q = quads[u >> 2];
+        if (b.direct[l])
+            setDirect(q, u & 3, static_cast<int32_t>(b.r[l]), static_cast<int32_t>(b.g[l]), static_cast<int32_t>(b.b[l]),
+                      static_cast<int32_t>(b.a[l]));
+        else
+            setFloat(q, u & 3, Float4{b.r[l], b.g[l], b.b[l], b.a[l]});
+    }
+}
+
+void quadsToBlocks(const AccQuad* quads, AccBlock* blocks, int32_t uBegin, int32_t uEnd) {
+    for (int32_t u = uBegin; u < uEnd; ++u) {
+        AccBlock& b = blocks[u / kBlockPixels];
+        const int32_t l = u % kBlockPixels;
+        const AccQuad& q = quads[u >> 2];
+        const int32_t k = u & 3;
+        const bool direct = isDirect(q, k);
+        for (int c = 0; c < 4; ++c) {
+            const float v = direct ? static_cast<float>(q.d[4 * k + c]) : q.c[4 * k + c];
+            (c == 0 ? b.r : c == 1 ? b.g : c == 2 ? b.b : b.a)[l] = v;
+        }
+        b.direct[l] = direct ? -1 : 0;
+    }
+}
+
+// Byte indices that keep blue, green and red of each 32-bit pixel word in
+// the first twelve bytes of each 128-bit lane.
+alignas(64) constexpr uint8_t kPackBytes[64] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
+
+// finishPlainPixel on a tile of blocks: the checkerboard under what is not
+// opaque, then three bytes a pixel.
+[[gnu::target(MRV_AVX512_TARGET)]] void finishBlocks(const AccBlock* acc, const Plan& plan, int32_t y, int32_t uBegin,
+                                                    int32_t uEnd, uint8_t* out) {
+    const int32_t ySquare = y >> kSquareShift;
+    const int32_t firstX = plan.colX[0];
+    const __m512i packBytes = _mm512_load_si512(kPackBytes);
+    for (int32_t u = uBegin; u < uEnd; u += kBlockPixels) {
+        const AccBlock& q = acc[u / kBlockPixels];
+        const Int16 dm = q.direct;
+        UInt16 r = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.r, Int16)
+                                               : __builtin_convertvector(q.r * kColourScale, Int16));
+        UInt16 g = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.g, Int16)
+                                               : __builtin_convertvector(q.g * kColourScale, Int16));
+        UInt16 b = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.b, Int16)
+                                               : __builtin_convertvector(q.b * kColourScale, Int16));
+        const UInt16 A = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.a, Int16)
+                                                     : __builtin_convertvector(q.a * kAlphaScale, Int16));
+        const Int16 x = firstX + u + kLaneIndex;
+        const UInt16 checker =
+            (((x >> kSquareShift) + ySquare) & 1) != 0 ? UInt16{} + kCheckerDark : UInt16{} + kCheckerLight;
+        const UInt16 bg = (checker * (65535 - A)) >> 8;
+        const Int16 seeThrough = A < 65535;
+        r = seeThrough ? (((A * r) >> 8) + bg) >> 8 : r;
+        g = seeThrough ? (((A * g) >> 8) + bg) >> 8 : g;
+        b = seeThrough ? (((A * b) >> 8) + bg) >> 8 : b;
+        const UInt16 words = (b >> 8) | ((g >> 8) << 8) | ((r >> 8) << 16);
+        const Int16 lanes = reinterpret_cast<Int16>(_mm512_shuffle_epi8(reinterpret_cast<__m512i>(words), packBytes));
+        const __m512i bytes = reinterpret_cast<__m512i>(
+            __builtin_shufflevector(lanes, lanes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15));
+        const int32_t n = std::min(kBlockPixels, uEnd - u);
+        const uint64_t keep = (uint64_t{1} << (3 * n)) - 1;
+        _mm512_mask_storeu_epi8(out + static_cast<ptrdiff_t>(u) * 3, keep, bytes);
+    }
+}
+#endif  // MRV_WIDE_AVX512
 
 using FinishRowFn = void (*)(const AccQuad*, const Plan&, int32_t, int32_t, int32_t, uint8_t*);
 
+// The general finish of a tile: tracing, overlay and magnified copies.
+void finishTile(const AccQuad* acc, const Plan& plan, int32_t y, int32_t maskY, int32_t uBegin, int32_t uEnd,
+                uint8_t* out) {
+    for (int32_t u = uBegin; u < uEnd; ++u) {
+        uint8_t bytes[3];
+        finishPixel(acc[static_cast<size_t>(u >> 2)], u & 3, plan, plan.colX[static_cast<size_t>(u)], y, maskY, u,
+                    bytes);
+        const int32_t firstCol = u * plan.repeat;
+        const int32_t lastCol = std::min(firstCol + plan.repeat, plan.displayCols);
+        for (int32_t i = firstCol; i < lastCol; ++i) {
+            out[i * 3] = bytes[0];
+            out[i * 3 + 1] = bytes[1];
+            out[i * 3 + 2] = bytes[2];
+        }
+    }
+}
+
+// The scratch rows of one worker.
+struct Scratch {
+    std::vector<AccQuad> quads;
+#if MRV_WIDE_AVX512
+    std::vector<AccBlock> blocks;
+#endif
+};
+
+// One tile of accumulators in blocks of four, taken through the list and
+// finished.
+void compositeTileQuads(const Plan& plan, const std::array<EntryRowFn, kBlendModeCount>& table, FinishRowFn finishRow,
+                        int32_t y, int32_t maskY, int32_t uBegin, int32_t uEnd, std::vector<AccQuad>& acc,
+                        uint8_t* out) {
+    const Entry* first = plan.entries.data();
+    const Entry* end = first + plan.entries.size();
+    if (first != end && backgroundCoversRow(*first, y, uEnd)) {
+        // The forced-opaque background meets an empty accumulator at
+        // every column, so each pixel is a plain copy with the
+        // opacity-scaled alpha: no need to clear the tile first.
+        backgroundRow(*first, plan, y, acc.data(), uBegin, uEnd);
+        ++first;
+    } else {
+        AccQuad emptyQuad{};
+        emptyQuad.direct = Int16{} - 1;
+        std::fill(acc.begin() + (uBegin >> 2), acc.begin() + ((uEnd + 3) >> 2), emptyQuad);
+    }
+    for (const Entry* e = first; e != end; ++e) table[static_cast<size_t>(e->mode)](*e, plan, y, acc.data(), uBegin, uEnd);
+    if (!plan.trace && !plan.maskPlane && plan.repeat == 1)
+        finishRow(acc.data(), plan, y, uBegin, uEnd, out);
+    else
+        finishTile(acc.data(), plan, y, maskY, uBegin, uEnd, out);
+}
+
+#if MRV_WIDE_AVX512
+// One tile of accumulators in blocks of sixteen (contiguous columns only).
+// Entries without a sixteen-pixel copy and the general finish work on the
+// tile in blocks of four, converted there and back exactly.
+void compositeTileBlocks(const Plan& plan, int32_t y, int32_t maskY, int32_t uBegin, int32_t uEnd, Scratch& scratch,
+                         uint8_t* out) {
+    AccBlock* acc = scratch.blocks.data();
+    const Entry* first = plan.entries.data();
+    const Entry* end = first + plan.entries.size();
+    if (first != end && backgroundCoversRow(*first, y, uEnd)) {
+        backgroundBlocks(*first, plan, y, acc, uBegin, uEnd);
+        ++first;
+    } else {
+        clearBlocks(acc, uBegin, uEnd);
+    }
+    for (const Entry* e = first; e != end; ++e) {
+        const BlockRowFn fn = kBlockTable[static_cast<size_t>(e->mode)];
+        if (fn) {
+            fn(*e, plan, y, acc, uBegin, uEnd);
+        } else {
+            blocksToQuads(acc, scratch.quads.data(), uBegin, uEnd);
+            kContiguousTable[static_cast<size_t>(e->mode)](*e, plan, y, scratch.quads.data(), uBegin, uEnd);
+            quadsToBlocks(scratch.quads.data(), acc, uBegin, uEnd);
+        }
+    }
+    if (!plan.trace && !plan.maskPlane && plan.repeat == 1) {
+        finishBlocks(acc, plan, y, uBegin, uEnd, out);
+    } else {
+        blocksToQuads(acc, scratch.quads.data(), uBegin, uEnd);
+        finishTile(scratch.quads.data(), plan, y, maskY, uBegin, uEnd, out);
+    }
+}
+#endif
+
 void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t rowBegin, int32_t rowEnd,
-                std::vector<AccQuad>& acc) {
+                Scratch& scratch) {
     const int32_t nu = static_cast<int32_t>(plan.colX.size());
-    const SimdLevel level = activeSimdLevel();
+    const SimdLevel level = plan.level;
     const std::array<EntryRowFn, kBlendModeCount>* table = &kGatherTable;
     FinishRowFn finishRow = &finishPlainRow;
     if (plan.contiguous) {
-        table = level == SimdLevel::Avx512 ? &kAvx512Table
-                : level == SimdLevel::Avx2 ? &kAvx2Table
-                                           : &kContiguousTable;
-        finishRow = level == SimdLevel::Avx512 ? &finishPlainRowAvx512
-                    : level == SimdLevel::Avx2 ? &finishPlainRowAvx2
-                                               : &finishPlainRow;
+        table = &kContiguousTable;
+        finishRow = level == SimdLevel::Avx2 ? &finishPlainRowAvx2 : &finishPlainRow;
     }
+#if MRV_WIDE_AVX512
+    const bool blocks = plan.contiguous && level == SimdLevel::Avx512;
+#endif
     const size_t rowBytes = static_cast<size_t>(plan.displayCols) * 3;
     for (int32_t j = rowBegin; j < rowEnd; ++j) {
         uint8_t* out = buffer + static_cast<ptrdiff_t>(j) * stride;
@@ -519,40 +701,15 @@ void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t row
         // list before the next, so that the tile's accumulators stay in the
         // first-level cache instead of streaming a whole row of them past
         // every entry.
-        const bool plainFinish = !plan.trace && !plan.maskPlane && plan.repeat == 1;
         for (int32_t uBegin = 0; uBegin < nu; uBegin += kTileColumns) {
             const int32_t uEnd = std::min(nu, uBegin + kTileColumns);
-            const Entry* first = plan.entries.data();
-            const Entry* end = first + plan.entries.size();
-            if (first != end && backgroundCoversRow(*first, y, uEnd)) {
-                // The forced-opaque background meets an empty accumulator at
-                // every column, so each pixel is a plain copy with the
-                // opacity-scaled alpha: no need to clear the tile first.
-                backgroundRow(*first, plan, y, acc.data(), uBegin, uEnd);
-                ++first;
-            } else {
-                AccQuad emptyQuad{};
-                emptyQuad.direct = Int16{} - 1;
-                std::fill(acc.begin() + (uBegin >> 2), acc.begin() + ((uEnd + 3) >> 2), emptyQuad);
-            }
-            for (const Entry* e = first; e != end; ++e)
-                (*table)[static_cast<size_t>(e->mode)](*e, plan, y, acc.data(), uBegin, uEnd);
-            if (plainFinish) {
-                finishRow(acc.data(), plan, y, uBegin, uEnd, out);
+#if MRV_WIDE_AVX512
+            if (blocks) {
+                compositeTileBlocks(plan, y, maskY, uBegin, uEnd, scratch, out);
                 continue;
             }
-            for (int32_t u = uBegin; u < uEnd; ++u) {
-                uint8_t bytes[3];
-                finishPixel(acc[static_cast<size_t>(u >> 2)], u & 3, plan, plan.colX[static_cast<size_t>(u)], y, maskY,
-                            u, bytes);
-                const int32_t firstCol = u * plan.repeat;
-                const int32_t lastCol = std::min(firstCol + plan.repeat, plan.displayCols);
-                for (int32_t i = firstCol; i < lastCol; ++i) {
-                    out[i * 3] = bytes[0];
-                    out[i * 3 + 1] = bytes[1];
-                    out[i * 3 + 2] = bytes[2];
-                }
-            }
+#endif
+            compositeTileQuads(plan, *table, finishRow, y, maskY, uBegin, uEnd, scratch.quads, out);
         }
     }
 }
@@ -684,6 +841,7 @@ void renderView(uint8_t* buffer, int32_t stride, int32_t x0, int32_t y0, int32_t
     if (!buildMapping(plan, x0, y0, w, h, c.canvasHeight)) return;
     buildLayerList(plan);
     plan.alo = c.alphaLayerOpacity;
+    plan.level = activeSimdLevel();
     plan.currentLayerNum = c.currentLayerNum;
     plan.canvasWidth = c.canvasWidth;
     if (c.tracingMode && c.layers[0].pixels) {
@@ -706,8 +864,14 @@ void renderView(uint8_t* buffer, int32_t stride, int32_t x0, int32_t y0, int32_t
     }
 
     const int32_t rows = static_cast<int32_t>(plan.rowY.size());
-    std::vector<std::vector<AccQuad>> scratch(static_cast<size_t>(compositingThreads()));
-    for (auto& s : scratch) s.resize((plan.colX.size() + 3) / 4);
+    std::vector<Scratch> scratch(static_cast<size_t>(compositingThreads()));
+    for (Scratch& s : scratch) {
+        s.quads.resize((plan.colX.size() + 3) / 4);
+#if MRV_WIDE_AVX512
+        if (plan.contiguous && plan.level == SimdLevel::Avx512)
+            s.blocks.resize((plan.colX.size() + kBlockPixels - 1) / kBlockPixels);
+#endif
+    }
     const int64_t work = static_cast<int64_t>(plan.colX.size()) * rows * std::max<int64_t>(1, plan.entries.size());
     parallelRows(rows, work, [&](int32_t worker, int32_t begin, int32_t end) {
         renderRows(plan, buffer, stride, begin, end, scratch[static_cast<size_t>(worker)]);
