@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "brush/dab_job.h"
+#include "brush/dab_mode_rows.h"
 #include "brush/mix_modes.h"
 #include "engine/engine_state.h"
 #include "core/guard.h"
@@ -341,7 +342,7 @@ RowPainter painterForFamily(MixFamily f) {
         case MixFamily::Multiply:
             return &paintRows<kRotate, kGrit, kPickup, MixFamily::Multiply>;
         default:
-            return &paintRows<kRotate, kGrit, kPickup, MixFamily::Mode>;
+            return modeRowPainter(kRotate, kGrit, kPickup);
     }
 }
 

@@ -29,6 +29,9 @@ namespace {
 
 using blend::SourcePixel;
 
+// Source pixels are asked for this far ahead of the wide pixel loop.
+constexpr int32_t kPrefetchPixels = 128;
+
 struct KernelArgs {
     const uint16_t* src;
     int32_t srcX, srcY, width, srcStride;
@@ -122,7 +125,7 @@ template <int32_t Mode>
     Int16 live = firstLanes(n);
     if constexpr (!kAlphaFamily) {
         live &= sa != 0;
-        if (!anyLane(live)) return;
+        if (!anyLaneSet(live)) return;
     }
     if (m) sa = maskPlanes(sa, loadPlanes(m, n), live);
     if (a.opacity < kFullOpacity) sa = ((a.opacity + 1) * sa) >> 8;
@@ -150,7 +153,7 @@ template <int32_t Mode>
     out.g = fromSource ? (kTexturize ? Int16{} : P.g) : D.g;
     out.b = fromSource ? (kTexturize ? Int16{} : P.b) : D.b;
     out.a = fromSource ? (kTexturize ? Int16{} : sa) : D.a;
-    if (anyLane(comp)) {
+    if (anyLaneSet(comp)) {
         constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
         const Float16 Sa = divideExact(toFloat(sa), kAlphaScale);
         const Float16 Da = divideExact(toFloat(da), kAlphaScale);
@@ -178,8 +181,17 @@ template <int32_t Mode>
         const uint16_t* s = a.src + srcOffset;
         const uint16_t* m = a.mask ? a.mask + srcOffset : nullptr;
         uint16_t* d = a.dst + static_cast<ptrdiff_t>(a.dstY + y) * a.dstStride + static_cast<ptrdiff_t>(a.dstX) * 4;
-        for (int32_t x = 0; x < a.width; x += kBlockPixels)
+        for (int32_t x = 0; x < a.width; x += kBlockPixels) {
+            // The source and mask rows stream from memory while the
+            // destination is usually a cache-sized band.
+            __builtin_prefetch(s + (x + kPrefetchPixels) * 4);
+            __builtin_prefetch(s + (x + kPrefetchPixels) * 4 + 32);
+            if (m) {
+                __builtin_prefetch(m + (x + kPrefetchPixels) * 4);
+                __builtin_prefetch(m + (x + kPrefetchPixels) * 4 + 32);
+            }
             kernelBlock<Mode>(a, s + x * 4, m ? m + x * 4 : nullptr, d + x * 4, std::min(kBlockPixels, a.width - x));
+        }
     }
 }
 

@@ -27,17 +27,6 @@ typedef uint32_t UInt16 __attribute__((vector_size(64)));
 // The pixel each lane of a four-pixel vector belongs to.
 constexpr Int16 kPixelOfLane{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
 
-// True when any lane of the mask is set.
-[[gnu::always_inline]] inline bool anyLane(Int16 m) {
-    typedef int64_t Int64x8 __attribute__((vector_size(64)));
-    typedef int64_t Int64x4 __attribute__((vector_size(32)));
-    typedef int64_t Int64x2 __attribute__((vector_size(16)));
-    const Int64x8 w = reinterpret_cast<Int64x8>(m);
-    const Int64x4 a = __builtin_shufflevector(w, w, 0, 1, 2, 3) | __builtin_shufflevector(w, w, 4, 5, 6, 7);
-    const Int64x2 b = __builtin_shufflevector(a, a, 0, 1) | __builtin_shufflevector(a, a, 2, 3);
-    return (b[0] | b[1]) != 0;
-}
-
 // x / d for the divisors below, as the product with the rounded reciprocal
 // corrected once by a fused multiply-add: the divider is the bottleneck of
 // the wide loops and this takes it out. For d = 65535 the result equals the
@@ -61,6 +50,8 @@ constexpr Int16 kPixelOfLane{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
 // alphas. Pixels are split into channels as they are loaded and interleaved
 // again as they are stored.
 
+#define MRV_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
+
 // Sixteen RGBA64 pixels as four channels of 32-bit lanes.
 struct PixelPlanes {
     Int16 r, g, b, a;
@@ -68,6 +59,12 @@ struct PixelPlanes {
 
 constexpr int32_t kBlockPixels = 16;
 constexpr Int16 kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+// True when any lane of m is set, through a mask register.
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline bool anyLaneSet(Int16 m) {
+    const __m512i v = reinterpret_cast<__m512i>(m);
+    return _mm512_test_epi32_mask(v, v) != 0;
+}
 
 // Every lane below n (0..16).
 [[gnu::always_inline]] inline Int16 firstLanes(int32_t n) { return kLaneIndex < n; }
@@ -96,7 +93,11 @@ typedef uint16_t U16x32 __attribute__((vector_size(64)));
                                    21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
 }
 
-#define MRV_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
+// Sixteen 16-bit values zero-extended to 32-bit lanes in one instruction
+// (the generic conversion is lowered in halves).
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Int16 widen(U16x16 v) {
+    return reinterpret_cast<Int16>(_mm512_maskz_cvtepu16_epi32(0xFFFF, reinterpret_cast<__m256i>(v)));
+}
 
 // The first n (1..16) pixels at p, split into channels; lanes from n on are
 // 0 and nothing past pixel n is read.
@@ -113,10 +114,10 @@ typedef uint16_t U16x32 __attribute__((vector_size(64)));
     const U16x32 rg = reinterpret_cast<U16x32>(_mm512_permutex2var_epi16(v0, _mm512_load_si512(kGatherRG), v1));
     const U16x32 ba = reinterpret_cast<U16x32>(_mm512_permutex2var_epi16(v0, _mm512_load_si512(kGatherBA), v1));
     PixelPlanes out;
-    out.r = __builtin_convertvector(lowHalf(rg), Int16);
-    out.g = __builtin_convertvector(highHalf(rg), Int16);
-    out.b = __builtin_convertvector(lowHalf(ba), Int16);
-    out.a = __builtin_convertvector(highHalf(ba), Int16);
+    out.r = widen(lowHalf(rg));
+    out.g = widen(highHalf(rg));
+    out.b = widen(lowHalf(ba));
+    out.a = widen(highHalf(ba));
     return out;
 }
 

@@ -405,7 +405,7 @@ template <int32_t Mode>
     } else {
         if constexpr (!kAlphaFamily) {
             live &= sa != 0;
-            if (!anyLane(live)) return;
+            if (!anyLaneSet(live)) return;
         }
         if (mp) sa = maskPlanes(sa, loadPlanes(mp, maskN), live);
     }
@@ -428,7 +428,7 @@ template <int32_t Mode>
     Float16 nb = set ? (kTexturize ? zero : toFloat(P.b)) : B;
     Float16 na = setSource ? (kTexturize ? zero : toFloat(sa)) : (setOpaque ? zero + kAlphaScale : A);
     Int16 ndm = set ? Int16{} - 1 : dm;
-    if (anyLane(comp)) {
+    if (anyLaneSet(comp)) {
         constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
         const Float16 Sa = divideExact(toFloat(sa), kAlphaScale);
         const Float16 S[3] = {premultiplyPlane(toFloat(P.r), Sa), premultiplyPlane(toFloat(P.g), Sa),
@@ -466,6 +466,10 @@ template <int32_t Mode>
         __builtin_prefetch(px + kPrefetchPixels * 4);
         __builtin_prefetch(px + kPrefetchPixels * 4 + 32);
         const uint16_t* mp = u < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u) * 4 : nullptr;
+        if (mp) {
+            __builtin_prefetch(mp + kPrefetchPixels * 4);
+            __builtin_prefetch(mp + kPrefetchPixels * 4 + 32);
+        }
         const int32_t n = std::min(kBlockPixels, r.uStop - u);
         entryBlock<Mode>(e, plan, px, mp, std::min(n, r.maskCols - u), acc[u / kBlockPixels], n);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compositing/blend_kernel.h"
+#include "compositing/simd_isa.h"
 #include "engine/engine_state.h"
 
 namespace mrvtest {
@@ -57,6 +58,14 @@ inline Px blendOne(Px src, Px dst, int32_t mode, int32_t opacity = 256, uint8_t 
     mrv::blendKernel(src.data(), 0, 0, 1, 1, 4, mask ? mask->data() : nullptr, dst.data(), 0, 0, 4, mode,
                      mask ? mrv::kMaskModeApply : 0, opacity, keepDstAlpha, sameMode);
     return dst;
+}
+
+// The vector levels above the plain loops that this processor has.
+inline std::vector<mrv::SimdLevel> wideLevels() {
+    std::vector<mrv::SimdLevel> out;
+    for (mrv::SimdLevel l : {mrv::SimdLevel::Avx2, mrv::SimdLevel::Avx512})
+        if (l <= mrv::supportedSimdLevel()) out.push_back(l);
+    return out;
 }
 
 }  // namespace mrvtest

@@ -74,13 +74,6 @@ std::vector<uint16_t> mergeAt(mrv::SimdLevel level) {
     return v;
 }
 
-std::vector<mrv::SimdLevel> wideLevels() {
-    std::vector<mrv::SimdLevel> out;
-    for (mrv::SimdLevel l : {mrv::SimdLevel::Avx2, mrv::SimdLevel::Avx512})
-        if (l <= mrv::supportedSimdLevel()) out.push_back(l);
-    return out;
-}
-
 class SimdLevels : public ::testing::Test {
 protected:
     void TearDown() override { mrv::setActiveSimdLevel(mrv::supportedSimdLevel()); }

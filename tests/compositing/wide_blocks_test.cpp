@@ -50,13 +50,6 @@ void fillHashed(int32_t n) {
         for (int32_t x = 0; x < s.width; ++x) setPixel(n, x, y, hashedPixel(n, x, y));
 }
 
-std::vector<mrv::SimdLevel> wideLevels() {
-    std::vector<mrv::SimdLevel> out;
-    for (mrv::SimdLevel l : {mrv::SimdLevel::Avx2, mrv::SimdLevel::Avx512})
-        if (l <= mrv::supportedSimdLevel()) out.push_back(l);
-    return out;
-}
-
 class WideBlocks : public ::testing::Test {
 protected:
     void TearDown() override {

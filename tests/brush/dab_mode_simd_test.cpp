@@ -1,0 +1,396 @@
+// The mode-family dabs (mix modes 34..48, the bank and level modes, 295 and
+// 340) at every vector level this processor has, against the plain level
+// and against a per-pixel reference built on modeColour(). The scenes mix
+// opaque, translucent and transparent targets with the edge values 0, 1,
+// 65534 and 65535, coverage from 1 to full, rows whose length leaves a
+// partial block of lanes, dabs clipped by the canvas edges, pick-up with
+// remix, erasing, the locks and the per-pixel variations.
+#include <gtest/gtest.h>
+#include <morvane/morvane.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "brush/dab_mode_rows.h"
+#include "brush/mix_modes.h"
+#include "compositing/simd_isa.h"
+#include "core/random.h"
+#include "engine/engine_state.h"
+
+using namespace mrv;
+
+namespace {
+
+constexpr int32_t kW = 29, kH = 9;  // a 23-pixel dab row: one block of 16 (or two of 8) and a tail of 7
+constexpr int32_t kBm = 32;
+constexpr int32_t kDab = 23;
+
+const int32_t kModes[] = {34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 249, 250,
+                          251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262, 295, 340};
+
+BrushState& brush() { return engine().brush; }
+
+uint32_t hashOf(uint32_t a, uint32_t b) {
+    uint32_t h = a * 2654435761u ^ (b + 0x9E3779B9u) * 40503u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return h;
+}
+
+// A channel value that is often one of the edge values.
+uint16_t channelValue(uint32_t h) {
+    switch (h % 8) {
+        case 0: return 0;
+        case 1: return 1;
+        case 2: return 65534;
+        case 3: return 65535;
+        case 4: return 32767;
+        default: return static_cast<uint16_t>(h >> 12);
+    }
+}
+
+// An alpha that is opaque, transparent or translucent in about equal parts.
+uint16_t alphaValue(uint32_t h) {
+    switch (h % 6) {
+        case 0: case 1: return 65535;
+        case 2: return 0;
+        case 3: return 1;
+        case 4: return 65534;
+        default: return static_cast<uint16_t>(h >> 12);
+    }
+}
+
+struct Options {
+    const char* name;
+    bool pickup = false;
+    bool remix = false;
+    bool imageBrush = false;
+    int32_t primary = 0;  // primaryColorStrength with pick-up
+    bool erase = false;
+    bool lockBlob = false;
+    bool lockColor = false;
+    int32_t alphaLevel = 0;
+    int32_t alphaPercent = 100;
+    bool vary = false;  // per-pixel colour and lightness variation
+    bool mask = false;
+    bool paintLayer = false;
+    bool rotate = false;
+    bool solid = false;
+    int32_t mixAmount = 200;
+};
+
+const Options kOptions[] = {
+    {"plain"},
+    {"full_mix", false, false, false, 0, false, false, false, 0, 100, false, false, false, false, false, 256},
+    {"no_mix", false, false, false, 0, false, false, false, 0, 100, false, false, false, false, false, 0},
+    {"pickup_remix", true, true, false, 0},
+    {"pickup_primary_image", true, true, true, 90},
+    {"pickup_no_remix", true, false},
+    {"erase_blob", false, false, false, 0, true, true},
+    {"erase", false, false, false, 0, true, false},
+    {"locks_level", false, false, false, 0, false, true, true, 40000},
+    {"blob_write", false, false, false, 0, false, true, false, 0, 60},
+    {"vary_opacity", false, false, false, 0, false, false, false, 0, 45, true},
+    {"mask_paint_layer", false, false, false, 0, false, false, false, 0, 100, false, true, true},
+    {"solid_mask", false, false, false, 0, false, false, false, 0, 100, false, true, false, false, true},
+    {"rotate_pickup", true, true, false, 0, false, false, false, 0, 100, false, false, false, true},
+    {"rotate_vary", false, false, false, 0, false, false, false, 0, 100, true, false, false, true},
+    {"out_of_range_mix", false, false, false, 0, false, false, false, 0, 100, false, false, false, false, false, 300},
+};
+
+std::vector<uint8_t> gColourBytes(1000), gLumBytes(1000);
+
+// The canvas, the target layer, the shape and the BlendBuffer of one scene.
+void buildScene(const Options& o, int32_t mode, uint32_t seed) {
+    MRV_DeletePaintLayer();
+    MRV_DeleteTexture();
+    engine().selection.maskEnabled = 0;
+    MRV_CreateImage(nullptr, kW, kH, kBm, 0);
+    ASSERT_EQ(MRV_CreateLayer(1, kW, kH), 1);
+    ASSERT_EQ(MRV_CreateLayer(2, kW, kH), 1);
+    for (int32_t n = 0; n < 3; ++n) MRV_SetLayerOptions(n, 1, 0, 100, "Normal");
+    MRV_SetLayer(2);
+    if (o.paintLayer) MRV_CreatePaintLayer(100, "Normal");
+    LayerSlot& target = o.paintLayer ? engine().core.paintLayer : engine().core.layers[2];
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            uint16_t* p = target.pixels + y * target.stride + x * 4;
+            for (int q = 0; q < 3; ++q) p[q] = channelValue(hashOf(seed + q, y * kW + x));
+            p[3] = alphaValue(hashOf(seed + 7, y * kW + x));
+        }
+
+    BrushState& b = brush();
+    b.colorVary = 0;
+    b.rotateMode = o.rotate ? 1 : 0;
+    b.rotateSin = 0.5f;
+    b.rotateCos = 0.8660254f;
+    b.solidBrushMode = o.solid ? 1 : 0;
+    b.imageBrushMode = o.imageBrush ? 1 : 0;
+    b.alphaLevel = o.alphaLevel;
+    b.lockBlob = o.lockBlob;
+    b.lockColor = o.lockColor;
+    b.lockAlpha = 0;
+    b.blendStrength = o.pickup ? 100 : 0;
+    b.blendInverse = 156;
+    b.blendRemix = o.remix ? 1 : 0;
+    b.primaryColorStrength = o.primary;
+    b.primaryInverse = 256 - o.primary;
+    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    b.gritCellSize = 0;
+    b.alphaPercent = o.alphaPercent;
+    b.alphaScale = o.alphaPercent * 128 / 100;
+    b.mixMode = mode;
+    b.mixAmount = o.mixAmount;
+    b.mixInverse = 256 - o.mixAmount;
+    b.mixShift = static_cast<int32_t>(seed % 3) == 0 ? -16 : static_cast<int32_t>(seed % 9);
+    b.densityLimit = 255;
+    for (int k = 0; k < 4; ++k)
+        for (int q = 0; q < 4; ++q) b.colorBanks[k][q] = channelValue(hashOf(seed + 40 + k, q));
+    if (o.vary) {
+        for (size_t i = 0; i < gColourBytes.size(); ++i) {
+            gColourBytes[i] = static_cast<uint8_t>(hashOf(seed + 50, i));
+            gLumBytes[i] = static_cast<uint8_t>(hashOf(seed + 51, i));
+        }
+        b.pixelColorVary = 37;
+        b.pixelLumVary = 90;
+        b.pixelColorBytes = RandArrayByte{gColourBytes.data(), 256, 0, static_cast<int32_t>(gColourBytes.size())};
+        b.pixelLumBytes = RandArrayByte{gLumBytes.data(), 256, 0, static_cast<int32_t>(gLumBytes.size())};
+    } else {
+        b.pixelColorVary = b.pixelLumVary = 0;
+        b.pixelColorBytes = b.pixelLumBytes = RandArrayByte{};
+    }
+
+    b.brushSize = b.dabSize = kDab;
+    for (int32_t i = 0; i < kDab; ++i) b.dabScaleTable[i] = i;
+    for (int32_t r = 0; r < kBm; ++r)
+        for (int32_t c = 0; c < kBm; ++c) {
+            const uint32_t h = hashOf(seed + 60, r * kBm + c);
+            uint16_t v = 0;
+            if (r < kDab && c < kDab) v = h % 5 == 0 ? 65535 : h % 5 == 1 ? 1 : h % 5 == 2 ? 65534 : static_cast<uint16_t>(h >> 16);
+            if (h % 23 == 0) v = 0;
+            b.brushShape[r * kBm + c] = v;
+        }
+    uint16_t* bb = b.blendBuffer.pixels;
+    for (int32_t i = 0; i < kBm * kBm; ++i) {
+        for (int q = 0; q < 3; ++q) bb[i * 4 + q] = channelValue(hashOf(seed + 70 + q, i));
+        bb[i * 4 + 3] = alphaValue(hashOf(seed + 74, i));
+    }
+    if (o.mask) {
+        engine().selection.maskEnabled = 1;
+        for (int32_t i = 0; i < kW * kH; ++i) {
+            const uint32_t h = hashOf(seed + 80, i);
+            engine().selection.maskPlane[i] = h % 3 == 0 ? 65535 : h % 3 == 1 ? 0 : static_cast<uint16_t>(h >> 16);
+        }
+    }
+}
+
+// Paints dabs in the middle and clipped by each edge; returns the target,
+// the BlendBuffer and the random state.
+std::vector<uint32_t> paintScene(const Options& o, int32_t mode, uint32_t seed, SimdLevel level) {
+    setActiveSimdLevel(level);
+    buildScene(o, mode, seed);
+    MRV_SetRandomSeed(static_cast<int32_t>(seed));
+    const int32_t centres[][2] = {{14, 4}, {3, 2}, {26, 7}, {15, 0}, {10, 8}};
+    int32_t k = 0;
+    for (const auto& c : centres) {
+        if (o.erase) brush().eraseModeOn = 1;
+        MRV_DrawDabGrit(c[0], c[1], 0x100 * static_cast<int32_t>(hashOf(seed, k) & 0xFF),
+                        0x100 * static_cast<int32_t>(hashOf(seed, k + 1) & 0xFF), k == 1 ? 0xFFFF : 0x8000 + k);
+        ++k;
+    }
+    setActiveSimdLevel(supportedSimdLevel());
+    LayerSlot& target = o.paintLayer ? engine().core.paintLayer : engine().core.layers[2];
+    std::vector<uint32_t> out(target.pixels, target.pixels + static_cast<size_t>(kH) * target.stride);
+    out.insert(out.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kBm * kBm * 4);
+    out.push_back(randomState());
+    return out;
+}
+
+std::vector<SimdLevel> wideLevels() {
+    std::vector<SimdLevel> levels;
+    if (supportedSimdLevel() >= SimdLevel::Avx2) levels.push_back(SimdLevel::Avx2);
+    if (supportedSimdLevel() >= SimdLevel::Avx512) levels.push_back(SimdLevel::Avx512);
+    return levels;
+}
+
+class ModeLevels : public ::testing::TestWithParam<Options> {};
+
+TEST_P(ModeLevels, EveryLevelPaintsThePlainBytes) {
+    const Options& o = GetParam();
+    for (int32_t mode : kModes) {
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            const std::vector<uint32_t> plain = paintScene(o, mode, seed, SimdLevel::Plain);
+            for (SimdLevel level : wideLevels()) {
+                const std::vector<uint32_t> wide = paintScene(o, mode, seed, level);
+                ASSERT_EQ(plain, wide) << "mode " << mode << " seed " << seed << " level " << static_cast<int>(level);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ModeLevels, ::testing::ValuesIn(kOptions),
+                         [](const ::testing::TestParamInfo<Options>& i) { return std::string(i.param.name); });
+
+// The layer dab without pick-up, variation or locks, worked pixel by pixel
+// from modeColour(): the adjusted target, the mode colour, the coverage
+// mix. Every level must give these bytes.
+TEST(ModeReference, EveryLevelMatchesThePerPixelModeColour) {
+    const Options o{"reference"};
+    for (int32_t mode : kModes) {
+        if (mode == 253 || mode == 254) continue;  // their draws are covered by the level comparison
+        const uint32_t seed = 11;
+        buildScene(o, mode, seed);
+        const BrushState& b = brush();
+        const MixParams mp{b.mixMode, b.mixAmount, b.mixInverse, b.mixShift, b.colorBanks};
+        const int32_t colour[4] = {0xA300, 0x1200, 0xFF00, 65535};
+        std::vector<uint16_t> expected(engine().core.layers[2].pixels,
+                                       engine().core.layers[2].pixels + kH * engine().core.layers[2].stride);
+        // Centre (14, 4): dab columns 3..25, rows 0..8 from shape rows 7..15.
+        const int32_t x0 = 14 - kDab / 2, y0 = 4 - kDab / 2;
+        const int32_t stride = engine().core.layers[2].stride;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = x0; x < x0 + kDab && x < kW; ++x) {
+                const uint32_t v = b.brushShape[(y - y0) * kBm + (x - x0)];
+                if (v == 0) continue;
+                uint16_t* p = &expected[y * stride + x * 4];
+                const int32_t da = p[3];
+                int32_t dp[3] = {p[0], p[1], p[2]};
+                if (da == 0) {
+                    for (int q = 0; q < 3; ++q) dp[q] = colour[q];
+                } else if (da < 65535) {
+                    int64_t k = ((static_cast<int64_t>(65535 - da) * v) >> 16) * 3;
+                    if (k > 65535) k = 65535;
+                    for (int q = 0; q < 3; ++q)
+                        dp[q] = static_cast<int32_t>((((k * colour[q]) >> 8) + (((65535 - k) * p[q]) >> 8)) >> 8);
+                }
+                const ModeColour mc = modeColour(mp, colour, dp, da);
+                if (mc.greyTarget) dp[0] = dp[1] = dp[2] = 32767;
+                for (int q = 0; q < 3; ++q) {
+                    int64_t n = mc.o[q];
+                    if (v < 65535) n = std::min<int64_t>(((((v * int64_t{mc.o[q]}) >> 8) + (((65536 - v) * int64_t{dp[q]}) >> 8)) >> 8) + 1, 65535);
+                    p[q] = static_cast<uint16_t>(n);
+                }
+                int64_t na = mc.alpha;
+                if (v < 65535) na = std::min<int64_t>((((v * int64_t{mc.alpha}) >> 8) + (((65536 - v) * int64_t{da}) >> 8)) >> 8, 65535);
+                p[3] = static_cast<uint16_t>(na);
+            }
+        std::vector<SimdLevel> levels = wideLevels();
+        levels.insert(levels.begin(), SimdLevel::Plain);
+        for (SimdLevel level : levels) {
+            buildScene(o, mode, seed);
+            setActiveSimdLevel(level);
+            MRV_DrawDabGrit(14, 4, colour[0], colour[1], colour[2]);
+            setActiveSimdLevel(supportedSimdLevel());
+            const LayerSlot& s = engine().core.layers[2];
+            const std::vector<uint16_t> got(s.pixels, s.pixels + kH * s.stride);
+            ASSERT_EQ(got, expected) << "mode " << mode << " level " << static_cast<int>(level);
+        }
+    }
+}
+
+// The floating-point and dividing modes over every 16-bit target value and,
+// with pick-up, every 16-bit brush value: a 256 x 256 dab of full coverage
+// on an opaque target whose red, green and blue run through 0..65535 in
+// different orders. Catches any lane whose quotient or square root differs
+// from the plain double arithmetic.
+TEST(ModeExhaustive, EverySixteenBitValueAtEveryLevel) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
+    constexpr int32_t kSide = 256;
+    auto build = [&](int32_t mode, bool pickup) {
+        MRV_DeletePaintLayer();
+        MRV_DeleteTexture();
+        engine().selection.maskEnabled = 0;
+        MRV_CreateImage(nullptr, kSide, kSide, kSide, 0);
+        ASSERT_EQ(MRV_CreateLayer(1, kSide, kSide), 1);
+        ASSERT_EQ(MRV_CreateLayer(2, kSide, kSide), 1);
+        MRV_SetLayer(2);
+        LayerSlot& s = engine().core.layers[2];
+        for (int32_t i = 0; i < kSide * kSide; ++i) {
+            uint16_t* p = s.pixels + i * 4;
+            p[0] = static_cast<uint16_t>(i);
+            p[1] = static_cast<uint16_t>(65535 - i);
+            p[2] = static_cast<uint16_t>(i * 40503u);  // odd multiplier: a permutation of 0..65535
+            p[3] = 65535;
+        }
+        BrushState& b = brush();
+        b.brushSize = b.dabSize = kSide;
+        for (int32_t i = 0; i < kSide; ++i) b.dabScaleTable[i] = i;
+        std::fill(b.brushShape, b.brushShape + kSide * kSide, uint16_t{65535});
+        b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+        b.lockBlob = b.lockColor = b.lockAlpha = 0;
+        b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+        b.primaryColorStrength = 0;
+        b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+        b.gritCellSize = 0;
+        b.alphaPercent = 100;
+        b.alphaScale = 128;
+        b.mixMode = mode;
+        b.mixAmount = 256;
+        b.mixInverse = 0;
+        b.densityLimit = 255;
+        b.blendStrength = pickup ? 128 : 0;
+        b.blendInverse = 128;
+        b.blendRemix = 1;
+        for (int32_t i = 0; i < kSide * kSide; ++i) {
+            uint16_t* p = b.blendBuffer.pixels + i * 4;
+            p[0] = static_cast<uint16_t>(i * 40503u);
+            p[1] = static_cast<uint16_t>(i);
+            p[2] = static_cast<uint16_t>(65535 - i);
+            p[3] = 65535;
+        }
+    };
+    auto paint = [&](int32_t mode, bool pickup, int32_t r, SimdLevel level) {
+        build(mode, pickup);
+        setActiveSimdLevel(level);
+        MRV_DrawDabGrit(kSide / 2, kSide / 2, r, 0xFFFF - r, 0x8000);
+        setActiveSimdLevel(supportedSimdLevel());
+        const LayerSlot& s = engine().core.layers[2];
+        std::vector<uint16_t> out(s.pixels, s.pixels + kSide * s.stride);
+        out.insert(out.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kSide * kSide * 4);
+        return out;
+    };
+    for (int32_t mode : {42, 43, 44, 45, 46}) {
+        for (bool pickup : {false, true}) {
+            for (int32_t r : {0x0000, 0x4000, 0x7F00, 0x8000, 0xC000, 0xFF00}) {
+                if (pickup && r != 0) continue;  // the picked-up colour does not depend on r
+                const std::vector<uint16_t> plain = paint(mode, pickup, r, SimdLevel::Plain);
+                for (SimdLevel level : wideLevels())
+                    ASSERT_EQ(plain, paint(mode, pickup, r, level))
+                        << "mode " << mode << " pickup " << pickup << " red " << r << " level " << static_cast<int>(level);
+            }
+        }
+    }
+}
+
+// The AVX-512 "Soft Light" takes d / 65535.0 as the product with the
+// rounded reciprocal, corrected once by a fused multiply-add. The shortcut
+// is sound only because the corrected product equals the quotient for every
+// 16-bit d (the bare product misses some of them).
+TEST(ModeExhaustive, CorrectedReciprocalEqualsTheQuotientForEverySixteenBitValue) {
+    const volatile double divisor = 65535.0;  // keeps the quotient a real division
+    const double r = 1.0 / 65535.0;
+    int32_t bareMisses = 0;
+    for (int32_t d = 0; d < 65536; ++d) {
+        const double x = d;
+        const double q = x * r;
+        const double corrected = std::fma(std::fma(-q, 65535.0, x), r, q);
+        ASSERT_EQ(corrected, x / divisor) << d;
+        if (q != x / divisor) ++bareMisses;
+    }
+    EXPECT_GT(bareMisses, 0);  // the correction is not redundant
+}
+
+// The vector copies cover the layer-style modes, posterize and the grey
+// alpha mode; the random modes keep to the plain loop and its draw order.
+TEST(ModeLevels, RandomModesStayPlain) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
+    EXPECT_TRUE(dabs::modeHasWideRows(42));
+    EXPECT_TRUE(dabs::modeHasWideRows(kMixPosterize));
+    EXPECT_FALSE(dabs::modeHasWideRows(253));
+    EXPECT_FALSE(dabs::modeHasWideRows(254));
+}
+
+}  // namespace
