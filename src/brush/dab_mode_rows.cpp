@@ -587,6 +587,66 @@ template <int W, int kMode>
     }
 }
 
+// L = (R + G + B) / 3 of the brush colour. The sum is below 2^18, exact in
+// single precision, and a third of it lies at least 1/3 from the next
+// integer unless it is one, so the rounded quotient truncates to L.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I lightnessOf(const typename Lanes<W>::I c[4]) {
+    using F = typename Lanes<W>::F;
+    return __builtin_convertvector(__builtin_convertvector(c[0] + c[1] + c[2], F) / 3.0f, typename Lanes<W>::I);
+}
+
+// Lightness bands of the level modes.
+constexpr int32_t kThird = 21845;
+constexpr int32_t kTwoThirds = 43690;
+constexpr int32_t kQuarter = 16383;
+constexpr int32_t kThreeQuarters = 49151;
+constexpr int32_t kShadow = 20479;
+constexpr int32_t kHighlight = 49151;
+constexpr int32_t kDeepShadow = 12287;
+constexpr int32_t kBrightHighlight = 57343;
+
+// The lanes of a bank or level mode that keep the target.
+template <int W, int kMode>
+[[gnu::always_inline]] inline typename Lanes<W>::I keepOf(typename Lanes<W>::I lum) {
+    using I = typename Lanes<W>::I;
+    const I all = I{} - 1;
+    if constexpr (kMode == 256) return lum < kShadow ? all : I{};
+    if constexpr (kMode == 257) return lum > kHighlight ? all : I{};
+    if constexpr (kMode == 258) return lum < kShadow ? all : (lum > kHighlight ? all : I{});
+    if constexpr (kMode == 259) return lum > kDeepShadow ? all : I{};
+    if constexpr (kMode == 260) return lum >= kBrightHighlight ? I{} : all;
+    return I{};
+}
+
+// F of channel q for the lanes that mix (the keep lanes are replaced).
+template <int W, int kMode>
+[[gnu::always_inline]] inline typename Lanes<W>::I bankFunction(const uint16_t (*banks)[4], int q,
+                                                               typename Lanes<W>::I c, typename Lanes<W>::I lum) {
+    using I = typename Lanes<W>::I;
+    const I b0 = I{} + banks[0][q];
+    const I b1 = I{} + banks[1][q];
+    const I b2 = I{} + banks[2][q];
+    const I b3 = I{} + banks[3][q];
+    if constexpr (kMode == 249) return lum < kChannelHalf ? b0 : b1;
+    if constexpr (kMode == 250) return lum < kThird ? b0 : (lum < kTwoThirds ? b1 : b2);
+    if constexpr (kMode == 251) return lum < kQuarter ? b0 : (lum < kChannelHalf ? b1 : (lum < kThreeQuarters ? b2 : b3));
+    if constexpr (kMode == 252) {
+        // Blends neighbouring banks by the lightness within each half.
+        const I tLow = (2 * lum) >> 8;
+        const I tHigh = (2 * lum - 65534) >> 8;
+        const I low = (b1 * tLow + b0 * (256 - tLow)) >> 8;
+        const I high = (b2 * tHigh + b1 * (256 - tHigh)) >> 8;
+        return lum < kChannelHalf ? low : high;
+    }
+    if constexpr (kMode == 255) return lum < kShadow ? b0 : (lum > kHighlight ? b1 : c);
+    if constexpr (kMode == 259 || kMode == 260) return b0;
+    if constexpr (kMode == 261)
+        return c < 10922 ? I{} : (c < kChannelHalf ? I{} + kThird : (c < 54613 ? I{} + kTwoThirds : I{} + kChannelMax));
+    if constexpr (kMode == 262) return c < kThird ? I{} : (c < kTwoThirds ? I{} + kChannelHalf : I{} + kChannelMax);
+    return c;  // 256, 257, 258: the brush colour where they do not keep
+}
+
 // ---- the vector pass -----------------------------------------------------
 
 // One block of W pixels (pixel i0 onwards of the row) through the adjusted
@@ -635,14 +695,27 @@ template <int W, int kMode, bool kWhole>
         const int n = j.mix.mixShift & 31;
         for (int q = 0; q < 3; ++q) o[q] = reinterpret_cast<I>((reinterpret_cast<U>(c[q]) >> n) << n);
     } else if constexpr (kMode == kMixGrey) {
-        const I lum = reinterpret_cast<I>(
-            __builtin_convertvector(__builtin_convertvector(c[0] + c[1] + c[2], typename Lanes<W>::F) / 3.0f,
-                                    typename Lanes<W>::I));
+        const I lum = lightnessOf<W>(c);
         for (int q = 0; q < 3; ++q) {
             o[q] = I{} + kChannelHalf;
             dp[q] = I{} + kChannelHalf;
         }
         modeAlpha = lum;
+    } else if constexpr (kMode >= kMixFirstBank) {
+        // Bank and level modes: F chosen per pixel from the lightness (or
+        // per channel from the brush colour); "keep" pixels take the
+        // adjusted target and its alpha without mixing.
+        const I lum = lightnessOf<W>(c);
+        const I inverse = I{} + j.mix.mixInverse;
+        const I amount = I{} + j.mix.mixAmount;
+        const I keep = keepOf<W, kMode>(lum);
+        for (int q = 0; q < 3; ++q) {
+            const I f = bankFunction<W, kMode>(j.mix.banks, q, c[q], lum);
+            const I m = (((inverse * c[q]) >> 4) + ((amount * f) >> 4)) >> 4;
+            const I mixed = minI<W>(maxI<W>(m, I{}), max);
+            o[q] = keep ? dp[q] : mixed;
+        }
+        modeAlpha = keep ? da : c[3];
     } else {
         const I inverse = I{} + j.mix.mixInverse;
         const I amount = I{} + j.mix.mixAmount;
@@ -809,6 +882,20 @@ WideRowFn wideRowForMode(int32_t mode, SimdLevel level) {
         case 48: return wideRowFor<48>(level);
         case kMixPosterize: return wideRowFor<kMixPosterize>(level);
         case kMixGrey: return wideRowFor<kMixGrey>(level);
+        case 249: return wideRowFor<249>(level);
+        case 250: return wideRowFor<250>(level);
+        case 251: return wideRowFor<251>(level);
+        case 252: return wideRowFor<252>(level);
+        case 255: return wideRowFor<255>(level);
+        case 256: return wideRowFor<256>(level);
+        case 257: return wideRowFor<257>(level);
+        case 258: return wideRowFor<258>(level);
+        case 259: return wideRowFor<259>(level);
+        case 260: return wideRowFor<260>(level);
+        case 261: return wideRowFor<261>(level);
+        case 262: return wideRowFor<262>(level);
+        // 253 and 254 draw from the random sequence for every painted
+        // pixel and keep to the plain loop, which draws in pixel order.
         default: return nullptr;
     }
 }
