@@ -44,6 +44,8 @@ namespace mrv::dabs {
 
 namespace {
 
+using namespace levels;
+
 constexpr int32_t kAlphaScaleShift = 7;   // alphaScale is 128 at full opacity
 constexpr int32_t kTextureNeutral = 255;  // a TextureMap byte that would leave coverage alone
 constexpr int32_t kBlobFaint = 8191;      // at or below this alpha a pixel is not part of the blob
@@ -595,16 +597,6 @@ template <int W>
     using F = typename Lanes<W>::F;
     return __builtin_convertvector(__builtin_convertvector(c[0] + c[1] + c[2], F) / 3.0f, typename Lanes<W>::I);
 }
-
-// Lightness bands of the level modes.
-constexpr int32_t kThird = 21845;
-constexpr int32_t kTwoThirds = 43690;
-constexpr int32_t kQuarter = 16383;
-constexpr int32_t kThreeQuarters = 49151;
-constexpr int32_t kShadow = 20479;
-constexpr int32_t kHighlight = 49151;
-constexpr int32_t kDeepShadow = 12287;
-constexpr int32_t kBrightHighlight = 57343;
 
 // The lanes of a bank or level mode that keep the target.
 template <int W, int kMode>
