@@ -43,6 +43,17 @@ inline void setUpDabScene(Kind kind, int32_t size) {
     MRV_CreateLayer(2, kCanvas, kCanvas);
     MRV_SetLayer(2);
     BrushState& b = engine().brush;
+    // The brush state outlives the canvas, so every option a kind may turn
+    // on is turned off first: each kind measures its own brush, whatever
+    // ran before it in the same process.
+    b.rotateMode = 0;
+    b.gritCellSize = 0;
+    b.blendStrength = b.blendInverse = b.blendRemix = 0;
+    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+    b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+    b.lockBlob = b.lockColor = b.lockAlpha = 0;
+    b.primaryColorStrength = b.primaryInverse = 0;
+    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
     b.brushSize = b.dabSize = size;
     for (int32_t i = 0; i < size; ++i) b.dabScaleTable[i] = i;
     b.alphaPercent = 100;

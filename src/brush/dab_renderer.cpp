@@ -14,6 +14,7 @@
 
 #include "brush/dab_job.h"
 #include "brush/dab_mode_rows.h"
+#include "brush/dab_rows_wide.h"
 #include "brush/mix_modes.h"
 #include "engine/engine_state.h"
 #include "core/guard.h"
@@ -130,9 +131,11 @@ inline void multiplyOver(const int32_t c[4], const uint16_t* d, uint32_t v, int3
 // kPlain: the common brush (no rotation, grit, pick-up, opacity scale,
 // TextureMap, solid mode, variation, erase or lock, "Normal", opaque colour);
 // the per-pixel tests of those stages are compiled out. The selection mask
-// stays: it is on by default, all 0xFFFF, and costs one compare.
+// stays: it is on by default, all 0xFFFF, and costs one compare. The mode
+// family (a mode colour, then coverage) has row painters of its own.
 template <bool kRotate, bool kGrit, bool kPickup, MixFamily kFamily, bool kPlain = false>
 void paintRows(DabJob& j) {
+    static_assert(kFamily != MixFamily::Mode, "the mode family is painted by modeRowPainter");
     const Placement& pl = j.place;
     const int32_t columns = std::max(j.xeTarget - pl.xs, 0);
     // Per-dab values in locals: the pixel loop stores through 16-bit
@@ -220,7 +223,7 @@ void paintRows(DabJob& j) {
                 n[1] = j.fullCover[1];
                 n[2] = j.fullCover[2];
                 na = kChannelMax;
-            } else if constexpr (kFamily != MixFamily::Mode) {
+            } else {
                 seen[0] = out[0];
                 seen[1] = out[1];
                 seen[2] = out[2];
@@ -249,41 +252,6 @@ void paintRows(DabJob& j) {
                 } else {
                     multiplyOver(c, out, v, n, na);
                 }
-            } else {
-                // The target is first pulled towards the paint where it is
-                // translucent, so that a mode result over thin paint is not
-                // computed against colour that barely shows.
-                int32_t dp[3] = {out[0], out[1], out[2]};
-                if (da == 0) {
-                    dp[0] = c[0];
-                    dp[1] = c[1];
-                    dp[2] = c[2];
-                } else if (da < kChannelMax) {
-                    int64_t k = ((static_cast<int64_t>(kChannelMax - da) * v) >> 16) * 3;
-                    if (k > kChannelMax) k = kChannelMax;
-                    for (int q = 0; q < 3; ++q)
-                        dp[q] = static_cast<int32_t>((((k * c[q]) >> 8) + (((kChannelMax - k) * out[q]) >> 8)) >> 8);
-                }
-                if (erase) c[3] = 0;
-                const ModeColour mc = modeColour(j.mix, c, dp, da);
-                if (mc.greyTarget) dp[0] = dp[1] = dp[2] = kChannelHalf;
-                if (v < static_cast<uint32_t>(kChannelMax)) {
-                    const int64_t w = 65536 - static_cast<int64_t>(v);
-                    for (int q = 0; q < 3; ++q) {
-                        const int64_t t = ((((v * static_cast<int64_t>(mc.o[q])) >> 8) + ((w * dp[q]) >> 8)) >> 8) + 1;
-                        n[q] = t > kChannelMax ? kChannelMax : static_cast<int32_t>(t);
-                    }
-                    na = clampChannel((((v * static_cast<int64_t>(mc.alpha)) >> 8) + ((w * da) >> 8)) >> 8);
-                } else {
-                    n[0] = mc.o[0];
-                    n[1] = mc.o[1];
-                    n[2] = mc.o[2];
-                    na = mc.alpha;
-                }
-                seen[0] = dp[0];
-                seen[1] = dp[1];
-                seen[2] = dp[2];
-                seen[3] = da;
             }
 
             if constexpr (kPickup) {
@@ -498,8 +466,11 @@ bool drawDabGrit(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
         const bool plain = !rotate && !j.grit && !pickup && family == MixFamily::Normal && !j.scaleByAlpha &&
                            !j.texture && !j.solid && j.fullCoverOn && j.writeColour && j.writeAlpha &&
                            !j.lockBlob && j.alphaLevel <= 0;
-        const RowPainter paint = plain ? &paintRows<false, false, false, MixFamily::Normal, true>
-                                       : choosePainter(rotate, j.grit != nullptr, pickup, family);
+        RowPainter paint = plain ? &paintRows<false, false, false, MixFamily::Normal, true>
+                                 : choosePainter(rotate, j.grit != nullptr, pickup, family);
+        // Where the processor has wide vectors, the frequent jobs go to
+        // their vector copies, which give the same bytes.
+        if (const RowPainter wide = widePainter(j, rotate, pickup, family)) paint = wide;
         paint(j);
     }
 

@@ -1,0 +1,48 @@
+// The AVX2 copy of the vector dab painters: the lane code of
+// dab_rows_lanes.h built for AVX2, 8 dab pixels a step. Chosen at run time
+// (dab_rows_wide.cpp) only on processors that have AVX2.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include <immintrin.h>
+
+#include "brush/brush_state.h"
+#include "brush/dab_job.h"
+#include "brush/dab_rows_wide.h"
+
+// clang has no per-file target pragma; a clang build (the fuzzing build)
+// keeps to the scalar painter.
+#if !defined(__clang__)
+#pragma GCC target("avx2")
+#include "brush/dab_rows_lanes.h"
+#endif
+
+namespace mrv::dabs {
+
+#if !defined(__clang__)
+namespace {
+
+template <bool kRotate, bool kPickup, bool kMultiply>
+void paintWide(DabJob& j) {
+    wideRows<8, kRotate, kPickup, kMultiply>(j);
+}
+
+template <bool kRotate, bool kPickup>
+RowPainter forFamily(bool multiply) {
+    return multiply ? &paintWide<kRotate, kPickup, true> : &paintWide<kRotate, kPickup, false>;
+}
+
+}  // namespace
+
+RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply) {
+    if (pickup) return rotate ? nullptr : forFamily<false, true>(multiply);
+    return rotate ? forFamily<true, false>(multiply) : forFamily<false, false>(multiply);
+}
+#else
+RowPainter avx2RowPainter(bool, bool, bool) { return nullptr; }
+#endif
+
+}  // namespace mrv::dabs

@@ -1,0 +1,505 @@
+// The lane code of the vector dab painters, shared by the AVX2 and AVX-512
+// translation units. Each of them includes this file after its own
+// `#pragma GCC target`, so that every helper here, comparisons included, is
+// compiled for that instruction set (GCC would otherwise split vector
+// comparisons of a helper built for the baseline into single lanes before
+// inlining it). Everything here has internal linkage, so the two copies
+// never meet; the including file brings the standard headers in first.
+//
+// Each dab row is painted in two passes: the coverage of every column
+// first (shape sample, grit test, opacity, TextureMap, selection mask, solid
+// mode), written to a small array, then the compositing of the target
+// pixels, N at a time with one channel per vector. Every lane runs the
+// integer operations of the scalar painter in the same order, with two
+// exact replacements for its divisions:
+//
+// - x / 65535 for x up to 65535^2 is (x + 1 + (x >> 16)) >> 16, checked
+//   against the division for every such x;
+// - sum * 65535 / alpha (the division by the new alpha, sum and alpha both
+//   below 65536 and sum <= alpha) takes a single-precision estimate, which
+//   is within one of the quotient, and corrects it with the remainder;
+//   checked against the division for every alpha and every sum up to twice
+//   alpha (see wideDivideBy).
+//
+// In "Normal" the colour sum never exceeds the new alpha: with pD <= Da - 1
+// and sC <= s - 1, sum <= (Da - 1)(65535 - s) / 65535 + s - 1 stays below
+// NA + 1, and both are integers. "Multiply" clamps the quotient at 65535,
+// which is exactly the case sum >= NA, and divides only below it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include <immintrin.h>
+
+#include "brush/brush_state.h"
+#include "brush/dab_job.h"
+
+// The lane helpers pass vectors between functions that are always inlined
+// into their callers: the ABI note does not apply (GCC reports it at the end
+// of the file, so it stays off for the whole file).
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace mrv::dabs {
+
+namespace {
+
+
+constexpr uint32_t kAlphaScaleShift = 7;    // alphaScale is 128 at full opacity
+constexpr uint32_t kTextureNeutral = 255;   // a TextureMap byte that would leave coverage alone
+constexpr uint32_t kBlobFaint = 8191;       // at or below this alpha a pixel is not part of the blob
+
+template <int N>
+struct Lanes {
+    typedef uint32_t U32 __attribute__((vector_size(4 * N)));
+    typedef int32_t I32 __attribute__((vector_size(4 * N)));
+    typedef float F32 __attribute__((vector_size(4 * N)));
+    typedef uint16_t U16 __attribute__((vector_size(2 * N)));
+    typedef uint8_t U8 __attribute__((vector_size(N)));
+    typedef int8_t I8 __attribute__((vector_size(N)));
+};
+
+template <class T, class P>
+[[gnu::always_inline]] inline T load(const P* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T, class P>
+[[gnu::always_inline]] inline void store(P* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// True when any lane of a comparison mask is set: the halves are folded
+// together down to one 64-bit word.
+typedef int64_t I64x8 __attribute__((vector_size(64)));
+typedef int64_t I64x4 __attribute__((vector_size(32)));
+typedef int64_t I64x2 __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline bool anyWord(I64x4 w) {
+    const I64x2 a = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
+    return (a[0] | a[1]) != 0;
+}
+
+[[gnu::always_inline]] inline bool anyWord(I64x8 w) {
+    return anyWord(__builtin_shufflevector(w, w, 0, 1, 2, 3) | __builtin_shufflevector(w, w, 4, 5, 6, 7));
+}
+
+template <int Bytes>
+struct WordsOf {
+    typedef int64_t T __attribute__((vector_size(Bytes)));
+};
+
+template <class V>
+[[gnu::always_inline]] inline bool anyLane(V m) {
+    return anyWord(reinterpret_cast<typename WordsOf<sizeof(V)>::T>(m));
+}
+
+// Pixels as pairs of 32-bit words (red | green << 16, blue | alpha << 16):
+// the first and second words of N pixels held in two vectors, and back.
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V evenWords(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+
+template <class V, std::size_t... I>
+[[gnu::always_inline]] inline V oddWords(V a, V b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I + 1)...);
+}
+
+template <int N, std::size_t... I>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 lowPairs(typename Lanes<N>::U32 a, typename Lanes<N>::U32 b,
+                                                            std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (I % 2 ? N + I / 2 : I / 2)...);
+}
+
+template <int N, std::size_t... I>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 highPairs(typename Lanes<N>::U32 a, typename Lanes<N>::U32 b,
+                                                             std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (I % 2 ? N + N / 2 + I / 2 : N / 2 + I / 2)...);
+}
+
+// N RGBA64 pixels as four channel vectors.
+template <int N>
+[[gnu::always_inline]] inline void loadPixels(const uint16_t* p, typename Lanes<N>::U32 ch[4]) {
+    using U32 = typename Lanes<N>::U32;
+    const U32 a = load<U32>(p), b = load<U32>(p + 2 * N);
+    const U32 first = evenWords(a, b, std::make_index_sequence<N>());
+    const U32 second = oddWords(a, b, std::make_index_sequence<N>());
+    ch[0] = first & 0xFFFFu;
+    ch[1] = first >> 16;
+    ch[2] = second & 0xFFFFu;
+    ch[3] = second >> 16;
+}
+
+// Four channel vectors (each lane below 65536) as N RGBA64 pixels.
+template <int N>
+[[gnu::always_inline]] inline void storePixels(uint16_t* p, const typename Lanes<N>::U32 ch[4]) {
+    using U32 = typename Lanes<N>::U32;
+    const U32 first = ch[0] | (ch[1] << 16), second = ch[2] | (ch[3] << 16);
+    store(p, lowPairs<N>(first, second, std::make_index_sequence<N>()));
+    store(p + 2 * N, highPairs<N>(first, second, std::make_index_sequence<N>()));
+}
+
+// Lane by lane: a where the mask is set, else b. Written with bitwise
+// operations because GCC splits a vector ?: over lanes whose mask it did not
+// compute itself.
+template <class U, class M>
+[[gnu::always_inline]] inline U pick(M mask, U a, U b) {
+    const U m = reinterpret_cast<U>(mask);
+    return (a & m) | (b & ~m);
+}
+
+template <class U>
+[[gnu::always_inline]] inline U minLanes(U a, U b) {
+    return pick(a < b, a, b);
+}
+
+// x / 65535 for 0 <= x <= 65535^2.
+template <class U>
+[[gnu::always_inline]] inline U div65535(U x) {
+    return (x + 1u + (x >> 16)) >> 16;
+}
+
+// sum * 65535 / d for 0 <= sum <= 2d and 1 <= d <= 65535: the float
+// estimate is within one of the quotient, the remainder decides which.
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 divideBy(typename Lanes<N>::U32 sum, typename Lanes<N>::U32 d) {
+    using I32 = typename Lanes<N>::I32;
+    using U32 = typename Lanes<N>::U32;
+    using F32 = typename Lanes<N>::F32;
+    const F32 scale = 65535.0f / __builtin_convertvector(reinterpret_cast<I32>(d), F32);
+    const I32 q0 = __builtin_convertvector(__builtin_convertvector(reinterpret_cast<I32>(sum), F32) * scale, I32);
+    const I32 r = reinterpret_cast<I32>(sum * 65535u - reinterpret_cast<U32>(q0) * d);
+    const I32 q = q0 - (r >= reinterpret_cast<I32>(d)) + (r < 0);  // comparisons give -1 where true
+    return reinterpret_cast<U32>(q);
+}
+
+// Per-dab values of the compositing pass.
+struct Setup {
+    uint32_t colour[7];  // the dab colour (without pick-up), then the full-coverage colour
+    bool fullCoverOn;  // "Normal" with an opaque dab colour: full coverage over alpha gives fullCoverPixel
+    bool plainWrite;   // colour and alpha written as composited
+    bool writeColour, writeAlpha, lockBlob;
+    uint32_t alphaLevel;  // 0: the composited alpha
+    bool remix;
+    uint32_t blendStrength, blendInverse;
+};
+
+// Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
+// BlendBuffer pixels they sample when picking up) with coverage v.
+template <int N, bool kPickup, bool kMultiply>
+[[gnu::always_inline]] inline void compositeBlock(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
+                                                  uint16_t* blend) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    const U32 zero{};
+    const U32 full = zero + 65535u;
+    U32 d[4];
+    loadPixels<N>(out, d);
+    const U32 da = d[3];
+    const I32 active = v != 0;
+    const I32 empty = da == 0;
+
+    if (!kPickup && !kMultiply && k.fullCoverOn && k.plainWrite) {
+        // The inside of a hard dab: each pixel is untouched or takes the
+        // fixed full-coverage colour.
+        const I32 covered = (v == full) & ~empty;
+        if (!anyLane(active & ~covered)) {
+            U32 o[4];
+            for (int q = 0; q < 3; ++q) o[q] = pick(covered, zero + k.colour[q + 4], d[q]);
+            o[3] = pick(covered, full, da);
+            storePixels<N>(out, o);
+            return;
+        }
+    }
+
+    U32 c[4] = {};
+    if constexpr (kPickup) {
+        loadPixels<N>(blend, c);
+    } else {
+        for (int q = 0; q < 4; ++q) c[q] = zero + k.colour[q];
+    }
+
+    U32 n[3];
+    U32 na;
+    if (kPickup && !kMultiply) {
+        // Picked-up paint mixes by the coverage and its complement.
+        const U32 w = 65536u - v;
+        na = (((w * da) >> 8) + ((v * c[3]) >> 8)) >> 8;
+        const I32 clear = c[3] == 0;
+        for (int q = 0; q < 3; ++q) n[q] = pick(clear, d[q], (((w * d[q]) >> 8) + ((v * c[q]) >> 8)) >> 8);
+    } else {
+        const U32 s = div65535(v * c[3]);
+        na = div65535((65535u - da) * s) + da;
+        // Lanes over transparent pixels are replaced below; dividing them
+        // by 65535 keeps every estimate in range.
+        const U32 divisor = pick(empty, full, na);
+        for (int q = 0; q < 3; ++q) {
+            const U32 pD = (d[q] * da) >> 16;
+            const U32 sC = (s * c[q]) >> 16;
+            if constexpr (kMultiply) {
+                const U32 sum = div65535((65535u - s) * pD) + div65535((65535u - da) * sC) + div65535(pD * sC);
+                n[q] = pick(sum >= na, full, divideBy<N>(minLanes(sum, na), divisor));
+            } else {
+                n[q] = divideBy<N>(div65535(pD * (65535u - s)) + sC, divisor);
+            }
+        }
+    }
+    // Over a transparent pixel the paint is taken as it is.
+    na = pick(empty, (v * c[3]) >> 16, na);
+    for (int q = 0; q < 3; ++q) n[q] = pick(empty, c[q], n[q]);
+
+    if constexpr (kPickup) {
+        if (k.remix) {
+            // The target as the compositing saw it: nothing over a
+            // transparent pixel.
+            U32 seen[3];
+            for (int q = 0; q < 3; ++q) seen[q] = pick(empty, zero, d[q]);
+            const U32 bi = zero + k.blendInverse, bs = zero + k.blendStrength;
+            const I32 clear = c[3] == 0;
+            U32 r[4];
+            for (int q = 0; q < 3; ++q) {
+                const U32 mixed = minLanes(((bi * seen[q] + bs * c[q]) >> 8) + 1u, full);
+                r[q] = pick(active, pick(clear, seen[q], pick(empty, c[q], mixed)), c[q]);
+            }
+            const U32 mixedA = minLanes((bi * da + bs * c[3]) >> 8, full);
+            const U32 remixedA =
+                pick(clear, minLanes((bi * da) >> 8, full), pick(empty, minLanes((bs * c[3]) >> 8, full), mixedA));
+            r[3] = pick(active, remixedA, c[3]);
+            storePixels<N>(blend, r);
+        }
+    }
+
+    // What the pixel is written with: colour unless locked, alpha where it
+    // may change (not over faint pixels with the blob lock), at the fixed
+    // level when one is set.
+    const I32 writeColour = k.writeColour ? active : I32{};
+    I32 writeAlpha = k.writeAlpha ? active : I32{};
+    if (k.lockBlob) writeAlpha &= (da > kBlobFaint) & (na > kBlobFaint);
+    const U32 alpha = k.alphaLevel > 0 ? zero + k.alphaLevel : na;
+    U32 o[4];
+    for (int q = 0; q < 3; ++q) o[q] = pick(writeColour, n[q], d[q]);
+    o[3] = pick(writeAlpha, alpha, da);
+    storePixels<N>(out, o);
+}
+
+// 32-bit words at the given byte offsets from base, one per lane.
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherWords(const void* base, typename Lanes<N>::I32 offset) {
+    using U32 = typename Lanes<N>::U32;
+    if constexpr (N == 8) {
+        return reinterpret_cast<U32>(_mm256_i32gather_epi32(static_cast<const int*>(base), reinterpret_cast<__m256i>(offset), 1));
+    } else {
+        return reinterpret_cast<U32>(
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, reinterpret_cast<__m512i>(offset), base, 1));
+    }
+}
+
+// The shape values at the sample indices. Each is read as the upper half of
+// the word that ends with it (index 0: the lower half of the first word),
+// so that no read passes the end of the shape (at least two values).
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherShape(const uint16_t* shape, typename Lanes<N>::I32 index) {
+    using I32 = typename Lanes<N>::I32;
+    const I32 first = index == 0;
+    const typename Lanes<N>::U32 words = gatherWords<N>(shape, pick(first, I32{}, (index - 1) * 2));
+    return pick(first, words & 0xFFFFu, words >> 16);
+}
+
+// The grit bytes at the sample indices, the same way: each the top byte of
+// the word that ends with it, except within the first word, which the grit
+// texture always holds whole (a dab of at least two pixels reaches further).
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherGrit(const uint8_t* grit, typename Lanes<N>::I32 index) {
+    using I32 = typename Lanes<N>::I32;
+    const I32 head = index < 3;
+    const typename Lanes<N>::U32 words = gatherWords<N>(grit, pick(head, I32{}, index - 3));
+    const typename Lanes<N>::U32 shift = reinterpret_cast<typename Lanes<N>::U32>(pick(head, index * 8, I32{} + 24));
+    return (words >> shift) & 0xFFu;
+}
+
+// The coverage of one pixel in scalar form, for the columns after the last
+// whole block; the same steps as the scalar painter.
+struct CoverageSetup {
+    const uint16_t* shape;
+    const uint8_t* grit;
+    int32_t densityLimit;
+    bool scaleByAlpha;
+    uint32_t alphaScale;
+    bool solid;
+};
+
+[[gnu::always_inline]] inline uint32_t coverageOne(const CoverageSetup& g, int32_t index, const uint8_t* tex,
+                                                   const uint16_t* msk, int32_t i) {
+    if (g.grit && static_cast<int32_t>(g.grit[index]) > g.densityLimit) return 0;
+    uint32_t v = g.shape[index];
+    if (g.scaleByAlpha) v = (v * g.alphaScale) >> kAlphaScaleShift;
+    if (tex && tex[i] < kTextureNeutral) v = (v * tex[i]) >> 8;
+    if (msk && msk[i] < 65535u) v = (v * msk[i]) >> 16;
+    if (v != 0 && g.solid) v = 65535u;
+    return v;
+}
+
+// The sample index (row * bm + column) of dab column sc on shape row sr
+// with rotation, exactly as the scalar painter computes it.
+[[gnu::always_inline]] inline int32_t rotatedIndex(const DabJob& j, int32_t sr, int32_t sc, float dySin,
+                                                   float dyCos) {
+    const int32_t dx = sc - j.centre;
+    const int32_t px = static_cast<int32_t>(dx * j.rotateCos - dySin) + j.centre;
+    const int32_t py = static_cast<int32_t>(dx * j.rotateSin + dyCos) + j.centre;
+    if (px >= 0 && px < j.brushSize && py >= 0 && py < j.brushSize) return py * j.bm + px;
+    return sr * j.bm + sc;
+}
+
+template <int N, bool kRotate, bool kPickup, bool kMultiply>
+[[gnu::always_inline]] inline void wideRows(DabJob& j) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    using F32 = typename Lanes<N>::F32;
+    using U16 = typename Lanes<N>::U16;
+    using U8 = typename Lanes<N>::U8;
+
+    const Placement& pl = j.place;
+    const int32_t columns = std::max(j.xeTarget - pl.xs, 0);
+    const int32_t* const cols = j.table + pl.skipX;
+    bool contiguous = true;  // the shape columns of the row step by one (an unscaled dab)
+    for (int32_t i = 1; i < columns && contiguous; ++i) contiguous = cols[i] == cols[i - 1] + 1;
+
+    const CoverageSetup g{j.shape, j.grit, j.densityLimit, j.scaleByAlpha, static_cast<uint32_t>(j.alphaScale),
+                          j.solid};
+    Setup k{};
+    for (int q = 0; q < 4; ++q) k.colour[q] = static_cast<uint32_t>(j.dab[q]);
+    k.fullCoverOn = j.fullCoverOn;
+    for (int q = 0; q < 3; ++q) k.colour[q + 4] = static_cast<uint16_t>(j.fullCover[q]);
+    k.writeColour = j.writeColour;
+    k.writeAlpha = j.writeAlpha;
+    k.lockBlob = j.lockBlob;
+    k.alphaLevel = j.alphaLevel > 0 ? static_cast<uint32_t>(j.alphaLevel) : 0;
+    k.plainWrite = k.writeColour && k.writeAlpha && !k.lockBlob && k.alphaLevel == 0;
+    k.remix = j.remix;
+    k.blendStrength = static_cast<uint32_t>(j.blendStrength);
+    k.blendInverse = static_cast<uint32_t>(j.blendInverse);
+
+    const U32 zero{};
+    const I32 izero{};
+    const I32 centre = izero + j.centre, brushSize = izero + j.brushSize, bm = izero + j.bm;
+    const F32 rotateSin = F32{} + j.rotateSin, rotateCos = F32{} + j.rotateCos;
+
+    // Coverage and sample index of every column of a row, padded with
+    // empty columns up to a whole block.
+    alignas(64) uint32_t cover[kDabScaleTableSize + N];
+    alignas(64) int32_t sample[kDabScaleTableSize + N];
+
+    for (int32_t y = pl.ys; y < pl.ye; ++y) {
+        const int32_t sr = j.table[pl.skipY + (y - pl.ys)];
+        // The variation streams are off for these jobs; placing them keeps
+        // the random sequence identical should that ever change.
+        j.colourVary.placeForRow(j.dabSize, j.bm);
+        j.lumVary.placeForRow(j.dabSize, j.bm);
+        if (y >= j.yeTarget || columns == 0) continue;
+
+        uint16_t* const outRow = j.target + y * j.targetStride + static_cast<int64_t>(pl.xs) * 4;
+        const int64_t canvasIndex = static_cast<int64_t>(y) * j.canvasWidth + pl.xs;
+        const uint8_t* const tex = j.texture ? j.texture + canvasIndex : nullptr;
+        const uint16_t* const msk = j.mask ? j.mask + canvasIndex : nullptr;
+        const int32_t rowBase = sr * j.bm;
+        float dySin = 0, dyCos = 0;
+        if constexpr (kRotate) {
+            const int32_t dy = sr - j.centre;
+            dySin = dy * j.rotateSin;
+            dyCos = dy * j.rotateCos;
+        }
+
+        // Pass 1: coverage.
+        int32_t i = 0;
+        for (; i + N <= columns; i += N) {
+            U32 v;
+            U32 gritBytes{};
+            I32 index;
+            if (!kRotate && contiguous) {
+                index = rowBase + load<I32>(cols + i);
+                v = __builtin_convertvector(load<U16>(g.shape + rowBase + cols[i]), U32);
+                if (g.grit) gritBytes = __builtin_convertvector(load<U8>(g.grit + rowBase + cols[i]), U32);
+            } else {
+                const I32 sc = load<I32>(cols + i);
+                if constexpr (kRotate) {
+                    const F32 dx = __builtin_convertvector(sc - centre, F32);
+                    const I32 px = __builtin_convertvector(dx * rotateCos - dySin, I32) + centre;
+                    const I32 py = __builtin_convertvector(dx * rotateSin + dyCos, I32) + centre;
+                    const I32 inside = (px >= 0) & (px < brushSize) & (py >= 0) & (py < brushSize);
+                    index = pick(inside, py * bm + px, sr * bm + sc);
+                } else {
+                    index = rowBase + sc;
+                }
+                v = gatherShape<N>(g.shape, index);
+                if (g.grit) gritBytes = gatherGrit<N>(g.grit, index);
+            }
+            if (g.grit) v = pick(reinterpret_cast<I32>(gritBytes) > g.densityLimit, zero, v);
+            if (g.scaleByAlpha) v = (v * g.alphaScale) >> kAlphaScaleShift;
+            if (tex) {
+                const U32 t = __builtin_convertvector(load<U8>(tex + i), U32);
+                v = pick(t < kTextureNeutral, (v * t) >> 8, v);
+            }
+            if (msk) {
+                const U32 m = __builtin_convertvector(load<U16>(msk + i), U32);
+                v = pick(m < 65535u, (v * m) >> 16, v);
+            }
+            if (g.solid) v = pick(v != 0, zero + 65535u, zero);
+            store(cover + i, v);
+            if constexpr (kPickup) store(sample + i, index);
+        }
+        for (; i < columns; ++i) {
+            const int32_t index = kRotate ? rotatedIndex(j, sr, cols[i], dySin, dyCos) : rowBase + cols[i];
+            cover[i] = coverageOne(g, index, tex, msk, i);
+            sample[i] = index;
+        }
+        store(cover + columns, zero);
+        store(sample + columns, izero + rowBase);
+
+        // Pass 2: compositing, a block at a time; the last block of a row
+        // works on copies so that nothing past the dab is read or written.
+        for (i = 0; i < columns; i += N) {
+            const U32 v = load<U32>(cover + i);
+            if (!anyLane(v)) continue;
+            const int32_t count = std::min(N, columns - i);
+            uint16_t* out = outRow + static_cast<int64_t>(i) * 4;
+            alignas(64) uint16_t outCopy[4 * N];
+            alignas(64) uint16_t blendCopy[4 * N];
+            uint16_t* blend = nullptr;
+            const bool whole = count == N;
+            if (!whole) {
+                std::memset(outCopy, 0, sizeof outCopy);
+                std::memcpy(outCopy, out, sizeof(uint16_t) * 4 * count);
+                out = outCopy;
+            }
+            if constexpr (kPickup) {
+                // Each picked-up pixel sits at 4 * its sample index (the
+                // BlendBuffer rows are 4 * bm units apart).
+                if (contiguous && whole) {
+                    blend = j.blend + static_cast<int64_t>(sample[i]) * 4;
+                } else {
+                    if (!whole) std::memset(blendCopy, 0, sizeof blendCopy);
+                    for (int32_t q = 0; q < count; ++q)
+                        std::memcpy(blendCopy + 4 * q, j.blend + static_cast<int64_t>(sample[i + q]) * 4, 8);
+                    blend = blendCopy;
+                }
+            }
+            compositeBlock<N, kPickup, kMultiply>(k, out, v, blend);
+            if (!whole) std::memcpy(outRow + static_cast<int64_t>(i) * 4, outCopy, sizeof(uint16_t) * 4 * count);
+            if constexpr (kPickup) {
+                if (k.remix && blend == blendCopy)
+                    for (int32_t q = 0; q < count; ++q)
+                        if (cover[i + q] != 0)
+                            std::memcpy(j.blend + static_cast<int64_t>(sample[i + q]) * 4, blendCopy + 4 * q, 8);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace mrv::dabs

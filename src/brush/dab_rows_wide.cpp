@@ -1,0 +1,70 @@
+// The choice of the vector dab painters: which jobs they take and which
+// copy (AVX2 or AVX-512) runs them. The lane code itself is in
+// dab_rows_lanes.h, built once per instruction set by dab_rows_avx2.cpp and
+// dab_rows_avx512.cpp.
+#include "brush/dab_rows_wide.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "compositing/simd_isa.h"
+
+// Built here for the baseline, only for wideDivideBy: the same float and
+// integer operations as in the wide copies.
+#include "brush/dab_rows_lanes.h"
+
+namespace mrv::dabs {
+
+namespace {
+
+constexpr int32_t kMaxRemixWeight = 32768;  // keeps the remix sums inside 32-bit lanes
+constexpr int32_t kMaxWideBrush = 32768;    // keeps sample indices inside 32-bit lanes
+// Dabs narrower than this paint faster in the scalar painter (measured
+// alternating with another engine's dabs, so with caches shared): the set-up
+// of the two passes outweighs the few steps of a row.
+constexpr int32_t kMinWideColumns = 16;
+// Rows narrower than this run faster in the AVX2 copy: sixteen-pixel steps
+// would leave most of a small dab to the row ends.
+constexpr int32_t kMinAvx512Columns = 32;
+
+// Pick-up reads and remixes BlendBuffer pixels a whole block at a time, so
+// a row must never sample the same pixel twice.
+bool samplesEachOnce(const DabJob& j) {
+    const int32_t* cols = j.table + j.place.skipX;
+    const int32_t columns = std::max(j.xeTarget - j.place.xs, 0);
+    for (int32_t i = 1; i < columns; ++i)
+        if (cols[i] <= cols[i - 1]) return false;
+    return true;
+}
+
+}  // namespace
+
+RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily family) {
+    const SimdLevel level = activeSimdLevel();
+    const int32_t columns = j.xeTarget - j.place.xs;
+    if (level == SimdLevel::Plain || columns < kMinWideColumns) return nullptr;
+    if (family != MixFamily::Normal && family != MixFamily::Multiply) return nullptr;
+    if (j.colourVary.on() || j.lumVary.on() || j.erase) return nullptr;
+    // Sample indices fit 32-bit lanes, and the shape and grit reads of a
+    // lane may take the word that ends with the sample (two values at least).
+    if (j.bm > kMaxWideBrush || j.brushSize < 2) return nullptr;
+    if (pickup) {
+        if (rotate || j.imageBrush || j.primaryStrength != 0) return nullptr;
+        if (j.bmStride != 4 * j.bm || !samplesEachOnce(j)) return nullptr;
+        if (j.remix && (j.blendStrength < 0 || j.blendStrength > kMaxRemixWeight || j.blendInverse < 0 ||
+                        j.blendInverse > kMaxRemixWeight))
+            return nullptr;
+    }
+    const bool multiply = family == MixFamily::Multiply;
+    return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply)
+                                                                      : avx2RowPainter(rotate, pickup, multiply);
+}
+
+uint32_t wideDivideBy(uint32_t x, uint32_t d) {
+    return divideBy<4>(Lanes<4>::U32{} + x, Lanes<4>::U32{} + d)[0];
+}
+
+}  // namespace mrv::dabs

@@ -1,0 +1,270 @@
+// The dab renderer's vector painters against the plain one: the same stroke
+// painted from the same state at every vector level this processor has must
+// leave the same bytes in the target, the pick-up buffer and the random
+// sequence. The cases cover every stage the vector painters take (soft
+// coverage, grit, opacity, paper texture, selection, solid mode, locks, a
+// fixed alpha level, a translucent dab colour, "Multiply", pick-up with
+// remix from an unscaled and a scaled dab, rotation) over targets and
+// pick-up pixels holding the edge values 0, 1, 65534 and 65535, at widths
+// that leave row ends of every length; the jobs they leave to the plain
+// painter (variation, erasing, mode colours, repeated pick-up samples) are
+// run as well, so that the choice itself is checked.
+#include <gtest/gtest.h>
+#include <morvane/morvane.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "brush/dab_rows_wide.h"
+#include "brush/mix_modes.h"
+#include "compositing/simd_isa.h"
+#include "core/random.h"
+#include "engine/engine_state.h"
+
+using namespace mrv;
+
+namespace {
+
+constexpr int32_t kBm = 64;
+constexpr int32_t kW = 83, kH = 61;
+
+enum Stage : uint32_t {
+    kSoft = 1u << 0,
+    kGrit = 1u << 1,
+    kScale = 1u << 2,
+    kTexture = 1u << 3,
+    kSelection = 1u << 4,
+    kSolid = 1u << 5,
+    kLockColour = 1u << 6,
+    kLockAlpha = 1u << 7,
+    kAlphaLevel = 1u << 8,
+    kPaintLayer = 1u << 9,
+    kColourVary = 1u << 10,
+    kScaledTable = 1u << 11,
+    kRotate = 1u << 12,
+    kPickUp = 1u << 13,
+    kSoftLight = 1u << 14,
+    kErase = 1u << 15,
+    kBlobLock = 1u << 16,
+    kPixelVary = 1u << 17,
+    kMultiply = 1u << 18,
+    kRepeatTable = 1u << 19,
+    kImageBrush = 1u << 20,
+};
+
+uint16_t hashed(int32_t x, int32_t y, int32_t salt) {
+    uint32_t h = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y + salt * 977) * 40503u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<uint16_t>(h >> 8);
+}
+
+// A channel value: one of the edge values now and then, else anything.
+uint16_t edgy(int32_t x, int32_t y, int32_t salt) {
+    constexpr uint16_t kEdges[] = {0, 1, 65534, 65535};
+    const uint16_t h = hashed(x, y, salt);
+    return (h & 7) < 4 ? kEdges[h & 3] : hashed(x, y, salt + 100);
+}
+
+void setUp(uint32_t stages, int32_t size) {
+    MRV_DeletePaintLayer();
+    MRV_DeleteTexture();
+    MRV_CreateImage(nullptr, kW, kH, kBm, 0);
+    ASSERT_EQ(MRV_CreateLayer(1, kW, kH), 1);
+    ASSERT_EQ(MRV_CreateLayer(2, kW, kH), 1);
+    ASSERT_EQ(MRV_CreateLayer(3, kW, kH), 1);
+    MRV_SetLayer(2);
+    // The target: transparent, opaque and translucent pixels in runs, with
+    // edge values in every channel.
+    LayerSlot& t = engine().core.layers[2];
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            uint16_t* p = t.pixels + y * t.stride + x * 4;
+            const int32_t run = (x / 5 + y) % 4;
+            p[0] = edgy(x, y, 1);
+            p[1] = edgy(x, y, 2);
+            p[2] = edgy(x, y, 3);
+            p[3] = run == 0 ? 0 : run == 1 ? 65535 : edgy(x, y, 4);
+        }
+    BrushState& b = engine().brush;
+    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+    b.lockBlob = b.lockColor = b.lockAlpha = 0;
+    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
+    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    b.gritCellSize = 0;
+    b.mixShift = 0;
+    b.alphaPercent = 100;
+    b.alphaScale = 128;
+    b.mixMode = (stages & kMultiply) ? kMixMultiply : kMixNormal;
+    b.mixAmount = 256;
+    b.mixInverse = 0;
+    b.densityLimit = 255;
+    b.brushSize = size;
+    b.dabSize = (stages & (kScaledTable | kRepeatTable)) ? size * 3 / 4 : size;
+    for (int32_t i = 0; i < b.dabSize; ++i)
+        b.dabScaleTable[i] = (stages & kScaledTable) ? i * size / b.dabSize : (stages & kRepeatTable) ? i / 2 : i;
+    const double c = size / 2;
+    const double r = size * 0.5;
+    for (int32_t y = 0; y < kBm; ++y)
+        for (int32_t x = 0; x < kBm; ++x) {
+            const double d = std::hypot(y - c, x - c);
+            uint16_t v = d <= r && y < size && x < size ? 65535 : 0;
+            if ((stages & kSoft) && v) v = static_cast<uint16_t>(65535.0 * std::fmin(1.0, (r - d) / (r * 0.6)));
+            b.brushShape[y * kBm + x] = v;
+        }
+    if (stages & kGrit) {
+        for (int32_t k = 0; k < kGritTextureCount; ++k)
+            for (int32_t i = 0; i < (kBm + kGritMargin) * (kBm + kGritMargin); ++i)
+                b.gritTextures[k][i] = static_cast<uint8_t>(hashed(i, k, 5) >> 8);
+        b.gritCellSize = 2;
+        b.gritInterval = 3;
+        b.gritCountdown = 3;
+        b.gritCursor = b.gritTextures[19];
+        b.densityLimit = 150;
+    }
+    if (stages & kScale) {
+        b.alphaPercent = 60;
+        b.alphaScale = 77;
+    }
+    if (stages & kTexture) {
+        MRV_SetLayerOptions(3, 1, 0, 100, "Texturize3");
+        uint8_t* map = MRV_CreateTexture(3);
+        ASSERT_NE(map, nullptr);
+        for (int32_t i = 0; i < kW * kH; ++i) map[i] = static_cast<uint8_t>(i % 7 == 0 ? 255 : hashed(i, 0, 6) >> 8);
+    }
+    SelectionState& sel = engine().selection;
+    sel.maskEnabled = (stages & kSelection) ? 1 : 0;
+    if ((stages & kSelection) && sel.maskPlane)
+        for (int32_t i = 0; i < kW * kH; ++i) sel.maskPlane[i] = edgy(i, 0, 7);
+    if (stages & kSolid) b.solidBrushMode = 1;
+    if (stages & kLockColour) b.lockColor = 1;
+    if (stages & kLockAlpha) b.lockAlpha = 1;
+    if (stages & kAlphaLevel) b.alphaLevel = 30000;
+    if (stages & kPaintLayer) MRV_CreatePaintLayer(80, "Normal");
+    if (stages & kColourVary) b.colorVary = 60;  // the dab colour and its alpha vary per dab
+    if (stages & kRotate) {
+        b.rotateMode = 1;
+        b.rotateSin = 0.5f;
+        b.rotateCos = 0.8660254f;
+    }
+    if (stages & kPickUp) {
+        b.blendStrength = 100;
+        b.blendInverse = 156;
+        b.blendRemix = 1;
+        for (int32_t i = 0; i < kBm * kBm * 4; ++i) b.blendBuffer.pixels[i] = edgy(i, 0, 8);
+    }
+    if (stages & kImageBrush) b.imageBrushMode = 1;
+    if (stages & kSoftLight) {
+        b.mixMode = kMixSoftLight;
+        b.mixAmount = 200;
+        b.mixInverse = 56;
+    }
+    if (stages & kBlobLock) b.lockBlob = 1;
+    if (stages & kPixelVary) b.pixelColorVary = 30;
+    MRV_SetRandomSeed(11);  // the set-up above may draw from the sequence
+}
+
+// A stroke over the whole canvas and past its edges, so that dabs are
+// clipped on every side and rows end at every offset.
+std::vector<uint16_t> paintAt(SimdLevel level, uint32_t stages, int32_t size) {
+    setUp(stages, size);
+    setActiveSimdLevel(level);
+    for (int32_t i = 0; i < 23; ++i) {
+        if (stages & kErase) engine().brush.eraseModeOn = 1;
+        MRV_DrawDabGrit(-size / 2 + i * 5, -size / 3 + (i * 13) % (kH + size / 2), 0xC000 + i * 256, 0x4000 + i,
+                        0x9000);
+        if (stages & kGrit) --engine().brush.gritCountdown;
+    }
+    // The paper texture stays away unless the case asks for it.
+    EXPECT_EQ(engine().core.textureMap != nullptr, (stages & kTexture) != 0);
+    std::vector<uint16_t> out;
+    const LayerSlot& t = engine().core.layers[2];
+    out.insert(out.end(), t.pixels, t.pixels + static_cast<size_t>(t.stride) * kH);
+    const LayerSlot& p = engine().core.paintLayer;
+    if (p.pixels) out.insert(out.end(), p.pixels, p.pixels + static_cast<size_t>(p.stride) * p.height);
+    const uint16_t* bb = engine().brush.blendBuffer.pixels;
+    out.insert(out.end(), bb, bb + kBm * kBm * 4);
+    out.push_back(static_cast<uint16_t>(nextRandom()));
+    return out;
+}
+
+TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
+    if (supportedSimdLevel() == SimdLevel::Plain) GTEST_SKIP() << "no vector level on this processor";
+    const uint32_t cases[] = {
+        0,
+        kSoft,
+        kMultiply,
+        kSoft | kMultiply,
+        kGrit,
+        kSoft | kGrit | kScale,
+        kSoft | kTexture,
+        kSoft | kSelection,
+        kSoft | kMultiply | kSelection | kTexture,
+        kSolid | kSoft | kTexture,
+        kSoft | kLockColour,
+        kSoft | kLockAlpha,
+        kSoft | kAlphaLevel,
+        kSoft | kPaintLayer,
+        kSoft | kColourVary,
+        kSoft | kMultiply | kColourVary,
+        kSoft | kScaledTable | kGrit,
+        kSoft | kRotate,
+        kRotate | kGrit | kSelection,
+        kSoft | kPickUp,
+        kSoft | kPickUp | kMultiply,
+        kSoft | kPickUp | kScaledTable | kSelection,
+        kSoft | kPickUp | kColourVary | kGrit,
+        kSoft | kBlobLock,
+        kSoft | kBlobLock | kPaintLayer | kColourVary,
+        kSoft | kBlobLock | kPickUp,  // picked-up paint can thin a pixel below the blob
+        // Left to the plain painter.
+        kSoft | kPickUp | kRepeatTable,
+        kSoft | kPickUp | kImageBrush,
+        kSoft | kPickUp | kRotate,
+        kSoft | kSoftLight,
+        kSoft | kErase,
+        kSoft | kPixelVary,
+    };
+    // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
+    // copy only (and clipped dabs narrow enough for the scalar painter).
+    const int32_t sizes[] = {45, 27};
+    for (int32_t size : sizes) {
+        for (uint32_t stages : cases) {
+            const std::vector<uint16_t> plain = paintAt(SimdLevel::Plain, stages, size);
+            for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
+                if (level > supportedSimdLevel()) continue;
+                EXPECT_EQ(paintAt(level, stages, size), plain)
+                    << "stages " << stages << ", size " << size << ", level " << static_cast<int>(level);
+            }
+        }
+    }
+    setActiveSimdLevel(supportedSimdLevel());
+    MRV_DeletePaintLayer();
+    MRV_DeleteTexture();
+    engine().selection.maskEnabled = 0;
+}
+
+// The vector painters divide by the new alpha through a float estimate and
+// one correction step; it must give the integer quotient for every divisor
+// and the sums around the points where the quotient changes.
+TEST(DabSimd, DivisionByTheNewAlphaIsExact) {
+    uint64_t wrong = 0;
+    for (uint32_t d = 1; d <= 65535; ++d) {
+        const uint32_t sums[] = {0, 1, d / 2, d - 1, d, std::min(2 * d, 65535u), hashed(d, 0, 9) % (d + 1)};
+        for (uint32_t x : sums)
+            if (dabs::wideDivideBy(x, d) != x * 65535u / d) ++wrong;
+        // Every sum just below and at a multiple of the divisor's step.
+        for (uint32_t q = 1; q <= 65535u; q += 4099) {
+            const uint32_t x = static_cast<uint32_t>((static_cast<uint64_t>(q) * d + 65534) / 65535);
+            if (x > d) break;
+            if (dabs::wideDivideBy(x, d) != x * 65535u / d) ++wrong;
+            if (x > 0 && dabs::wideDivideBy(x - 1, d) != (x - 1) * 65535u / d) ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace
