@@ -62,12 +62,6 @@ inline void setUpDabScene(Kind kind, int32_t size) {
     b.mixAmount = 256;
     b.mixInverse = 0;
     b.densityLimit = 255;
-    // The engine keeps the tool across images: undo what an earlier kind of
-    // the same run switched on, so that each kind paints only its own brush.
-    b.rotateMode = 0;
-    b.gritCellSize = 0;
-    b.blendStrength = 0;
-    b.blendRemix = 0;
     makeRoundShape(size, kind == Kind::Soft);
 
     switch (kind) {
