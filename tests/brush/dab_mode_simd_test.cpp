@@ -193,7 +193,9 @@ std::vector<uint32_t> paintScene(const Options& o, int32_t mode, uint32_t seed, 
     setActiveSimdLevel(level);
     buildScene(o, mode, seed);
     MRV_SetRandomSeed(static_cast<int32_t>(seed));
-    const int32_t centres[][2] = {{14, 4}, {3, 2}, {26, 7}, {15, 0}, {10, 8}};
+    // Visible rows of 23, 15, 14, 23 and 23 pixels, then 3, 1 and 5: blocks
+    // with and without a tail, and tails that end in either half of a block.
+    const int32_t centres[][2] = {{14, 4}, {3, 2}, {26, 7}, {15, 0}, {10, 8}, {-9, 4}, {39, 5}, {-7, 3}};
     int32_t k = 0;
     for (const auto& c : centres) {
         if (o.erase) brush().eraseModeOn = 1;
