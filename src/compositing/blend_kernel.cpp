@@ -111,6 +111,7 @@ constexpr bool hasWideKernel(int32_t mode) { return mode <= blend::kLastPlainMod
 
 // The block copies of the loop, eight pixels a step on AVX2 and sixteen on
 // AVX-512, one source built for each.
+#if MRV_WIDE_AVX2
 namespace w8 {
 using namespace blend;
 using namespace blend::w8;
@@ -118,6 +119,7 @@ using namespace blend::w8;
 #include "compositing/kernel_blocks.inc"
 #undef MRV_WIDE_TARGET
 }  // namespace w8
+#endif
 
 #if MRV_WIDE_AVX512
 namespace w16 {
@@ -139,7 +141,9 @@ constexpr std::array<RowsFn, sizeof...(I)> makeKernelTable(std::index_sequence<I
 template <int32_t Mode, SimdLevel Level>
 constexpr RowsFn wideKernel() {
     if constexpr (hasWideKernel(Mode)) {
+#if MRV_WIDE_AVX2
         if constexpr (Level == SimdLevel::Avx2) return &w8::kernelRowsWide<Mode>;
+#endif
 #if MRV_WIDE_AVX512
         if constexpr (Level == SimdLevel::Avx512) return &w16::kernelRowsWide<Mode>;
 #endif

@@ -13,12 +13,15 @@
 
 #include "compositing/blend_math.h"
 
-// GCC inlines these helpers into the AVX-512 loops that call them; clang
-// refuses 512-bit vector values in any function not itself built for AVX-512,
-// so a clang build (the fuzzing build) keeps to the plain and AVX2 loops.
+// GCC inlines these helpers, and the generic vector helpers of
+// blend_math.h, into the wide loops that call them; clang refuses 256- and
+// 512-bit vector values in any function not itself built for AVX or
+// AVX-512, so a clang build (the fuzzing build) keeps to the plain loops.
 #if defined(__clang__)
+#define MRV_WIDE_AVX2 0
 #define MRV_WIDE_AVX512 0
 #else
+#define MRV_WIDE_AVX2 1
 #define MRV_WIDE_AVX512 1
 #endif
 
@@ -47,6 +50,7 @@ typedef uint32_t UInt16 __attribute__((vector_size(64)));
 #define MRV_AVX2_TARGET "avx2,fma"
 #define MRV_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
 
+#if MRV_WIDE_AVX2
 // ---- Eight pixels per block (AVX2 with FMA) -----------------------------
 namespace w8 {
 
@@ -132,6 +136,7 @@ constexpr IntV kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7};
 #undef MRV_WIDE_TARGET
 
 }  // namespace w8
+#endif  // MRV_WIDE_AVX2
 
 #if MRV_WIDE_AVX512
 // ---- Sixteen pixels per block (AVX-512) ---------------------------------

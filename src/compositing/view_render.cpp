@@ -390,6 +390,7 @@ void compositeTileQuads(const Plan& plan, const std::array<EntryRowFn, kBlendMod
 // Eight columns a step on AVX2, sixteen on AVX-512: one source built for
 // each. storeBgr writes the three display bytes of the first n pixels of a
 // block from their words 0x00RRGGBB (red in the high byte).
+#if MRV_WIDE_AVX2
 namespace w8 {
 using namespace blend::w8;
 
@@ -414,6 +415,7 @@ using namespace blend::w8;
 #include "compositing/view_blocks.inc"
 #undef MRV_WIDE_TARGET
 }  // namespace w8
+#endif  // MRV_WIDE_AVX2
 
 #if MRV_WIDE_AVX512
 namespace w16 {
@@ -444,7 +446,9 @@ alignas(64) constexpr uint8_t kPackBytes[64] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 
 // The scratch rows of one worker.
 struct Scratch {
     std::vector<AccQuad> quads;
+#if MRV_WIDE_AVX2
     std::vector<w8::AccBlock> blocks8;
+#endif
 #if MRV_WIDE_AVX512
     std::vector<w16::AccBlock> blocks16;
 #endif
@@ -457,7 +461,8 @@ void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t row
     const std::array<EntryRowFn, kBlendModeCount>* table = &kGatherTable;
     const FinishRowFn finishRow = &finishPlainRow;
     if (plan.contiguous) table = &kContiguousTable;
-    const bool blocks = plan.contiguous && level != SimdLevel::Plain;
+    const bool blocks = plan.contiguous && ((MRV_WIDE_AVX2 && level == SimdLevel::Avx2) ||
+                                            (MRV_WIDE_AVX512 && level == SimdLevel::Avx512));
     const size_t rowBytes = static_cast<size_t>(plan.displayCols) * 3;
     for (int32_t j = rowBegin; j < rowEnd; ++j) {
         uint8_t* out = buffer + static_cast<ptrdiff_t>(j) * stride;
@@ -482,8 +487,10 @@ void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t row
                     continue;
                 }
 #endif
+#if MRV_WIDE_AVX2
                 w8::compositeTileBlocks(plan, y, maskY, uBegin, uEnd, scratch.blocks8.data(), scratch.quads.data(), out);
                 continue;
+#endif
             }
             compositeTileQuads(plan, *table, finishRow, y, maskY, uBegin, uEnd, scratch.quads, out);
         }
@@ -647,8 +654,10 @@ void renderView(uint8_t* buffer, int32_t stride, int32_t x0, int32_t y0, int32_t
         if (plan.contiguous && plan.level == SimdLevel::Avx512)
             s.blocks16.resize((plan.colX.size() + blend::w16::kBlockPixels - 1) / blend::w16::kBlockPixels);
 #endif
+#if MRV_WIDE_AVX2
         if (plan.contiguous && plan.level == SimdLevel::Avx2)
             s.blocks8.resize((plan.colX.size() + blend::w8::kBlockPixels - 1) / blend::w8::kBlockPixels);
+#endif
     }
     const int64_t work = static_cast<int64_t>(plan.colX.size()) * rows * std::max<int64_t>(1, plan.entries.size());
     parallelRows(rows, work, [&](int32_t worker, int32_t begin, int32_t end) {
