@@ -901,12 +901,24 @@ WideCoverageFn wideCoverageFor(SimdLevel) { return nullptr; }
 
 bool inWeightRange(int32_t w) { return w >= 0 && w <= 256; }
 
+// The level for this dab's rows. Rows of up to 32 pixels run faster on the
+// 8-lane copy (measured on this engine's dab benchmarks): a 16-lane block
+// is half empty at the narrowest sizes, and the wide copy costs more to set
+// going than such a row repays. Both copies give the same bytes.
+constexpr int32_t kNarrowRow = 32;
+
+SimdLevel narrowLevel(const DabJob& j) {
+    const SimdLevel level = activeSimdLevel();
+    const int32_t columns = j.xeTarget - j.place.xs;
+    return level == SimdLevel::Avx512 && columns <= kNarrowRow ? SimdLevel::Avx2 : level;
+}
+
 // The vector pass for this dab, or null for the plain loop. The lanes hold
 // 32-bit integers, so the weights that multiply channels must be the
 // 0..256 weights the setters make; anything else takes the plain loop,
 // which computes in 64 bits.
 WideRowFn chooseWideRow(const DabJob& j, bool pickup, bool rotate) {
-    const SimdLevel level = activeSimdLevel();
+    const SimdLevel level = narrowLevel(j);
     if (level == SimdLevel::Plain) return nullptr;
     if (!inWeightRange(j.mix.mixAmount) || !inWeightRange(j.mix.mixInverse)) return nullptr;
     if (pickup) {
@@ -979,7 +991,7 @@ void paintModeRows(DabJob& j) {
     // Shape columns that follow one another can be read as a block.
     bool contiguous = columns > 0;
     for (int32_t i = 1; contiguous && i < columns; ++i) contiguous = j.table[pl.skipX + i] == j.table[pl.skipX] + i;
-    const WideCoverageFn coverage = wide ? wideCoverageFor(activeSimdLevel()) : nullptr;
+    const WideCoverageFn coverage = wide ? wideCoverageFor(narrowLevel(j)) : nullptr;
 
     // The gathered row lives for the dab only; it is large, so it is kept
     // in static storage rather than on every dab's stack (dabs are painted
