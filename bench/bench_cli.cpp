@@ -1,7 +1,16 @@
 // What the command-line host adds: `morvane effect NAME in.png out.png` on a
-// 4000 x 3000 PNG, beside reading that PNG, running the effect and writing
-// the result measured one by one in this process through the same exports.
-// The host's figure should stay within 5 % of the sum of the three.
+// 4000 x 3000 PNG, beside reading that PNG into a layer, running the effect
+// and writing the layer, measured one by one in this process through the
+// same exports the host calls. The host's figure should stay within 5 % of
+// the sum of the three.
+//
+// The machine is shared, so the four are measured in turn inside each
+// repetition (same minute, same load) and the repetitions give medians:
+// wall time of each phase, the CPU time it used (this process's for the
+// phases, the child's for the command; the effect runs on two threads, so
+// CPU may exceed wall), and cli_over_sum, the command's wall time over the
+// sum of the three phases' wall times (cli_cpu_over_sum the same for CPU
+// time, the steadier of the two when other work shares the cores).
 //
 // The program is looked for next to this benchmark (build/tools/morvane/
 // morvane) or at $MORVANE_CLI. The effect is "Gaussian Blur" when the
@@ -9,9 +18,12 @@
 #include <benchmark/benchmark.h>
 #include <morvane/morvane.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -81,66 +93,111 @@ void ensureInput() {
     done = true;
 }
 
-void BM_ReadPng(benchmark::State& state) {
-    ensureInput();
-    for (auto _ : state) {
-        MRV_ReadFromFile(input().c_str());
-        MRV_DeleteNewRGBA();
-    }
+struct Times {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+double cpuMs(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-void BM_Effect(benchmark::State& state) {
-    ensureInput();
-    MRV_ReadFromFile(input().c_str());
+// Wall and CPU time of work() in this process.
+template <class Work>
+Times measure(Work&& work) {
+    const double cpu0 = cpuMs(RUSAGE_SELF);
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    const auto t1 = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), cpuMs(RUSAGE_SELF) - cpu0};
+}
+
+// The file into layer 1 of a canvas of its size, as the host does it.
+bool readIntoLayer() {
+    if (!MRV_ReadFromFile(input().c_str())) return false;
+    MRV_GetDPIFromFile(input().c_str());
     MRV_CreateImage(nullptr, kW, kH, 16, 0);
     MRV_CreateLayer(1, kW, kH);
+    MRV_SetLayerOptions(1, 1, 0, 100, "Normal");
     MRV_SetLayer(1);
     MRV_SetInNewRGBA();
     MRV_DeleteNewRGBA();
+    return true;
+}
+
+bool runEffect(const char* name) {
+    MRV_IPLAllocSrcBuffer32();
+    MRV_IPLAllocDstBuffer32();
+    const int32_t ran =
+        MRV_IPLImageProcess(0, name, 0, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "");
+    MRV_IPLFreeDstBuffer32();
+    MRV_IPLFreeSrcBuffer32();
+    return ran != 0;
+}
+
+bool writeLayer() {
+    std::vector<uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);
+    MRV_GetRGBA32Layer(rgba.data(), kW * 4, 1);
+    return MRV_WriteToFileRGBA32(rgba.data(), kW, kH, output().c_str(), ".png", 72) != 0;
+}
+
+// The command in a child process; CPU time from the child's own accounting.
+bool runCli(const std::string& cli, const std::string& name, Times& t) {
+    const std::string in = input(), out = output();
+    const char* argv[] = {cli.c_str(), "effect", name.c_str(), in.c_str(), out.c_str(), nullptr};
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    int status = 0;
+    rusage u{};
+    wait4(pid, &status, 0, &u);
+    const auto t1 = std::chrono::steady_clock::now();
+    t.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    t.cpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_CliAgainstItsParts(benchmark::State& state) {
+    ensureInput();
+    const std::string cli = cliPath();
     const char* name = effectName();
     state.SetLabel(name);
     for (auto _ : state) {
-        MRV_IPLAllocSrcBuffer32();
-        MRV_IPLAllocDstBuffer32();
-        MRV_IPLImageProcess(0, name, 0, 500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "");
-        MRV_IPLFreeDstBuffer32();
-        MRV_IPLFreeSrcBuffer32();
-    }
-    MRV_DeleteImage();
-}
-
-void BM_WritePng(benchmark::State& state) {
-    const std::vector<uint8_t> p = makePicture();
-    for (auto _ : state) MRV_WriteToFileRGBA32(p.data(), kW, kH, output().c_str(), ".png", 72);
-}
-
-void BM_CliEffect(benchmark::State& state) {
-    ensureInput();
-    const std::string cli = cliPath(), in = input(), out = output();
-    const std::string name = effectName();
-    state.SetLabel(name);
-    for (auto _ : state) {
-        const char* argv[] = {cli.c_str(), "effect", name.c_str(), in.c_str(), out.c_str(), nullptr};
-        pid_t pid;
-        if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-            state.SkipWithError(("cannot start " + cli).c_str());
+        bool ok = true;
+        const Times read = measure([&] { ok = ok && readIntoLayer(); });
+        const Times effect = measure([&] { ok = ok && runEffect(name); });
+        const Times write = measure([&] { ok = ok && writeLayer(); });
+        MRV_DeleteImage();
+        Times command;
+        if (!ok || !runCli(cli, name, command)) {
+            state.SkipWithError(ok ? ("the command failed: " + cli).c_str() : "a phase failed in process");
             return;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the command failed");
-            return;
-        }
+        const double sumWall = read.wallMs + effect.wallMs + write.wallMs;
+        state.counters["read_ms"] = read.wallMs;
+        state.counters["effect_ms"] = effect.wallMs;
+        state.counters["write_ms"] = write.wallMs;
+        state.counters["sum_ms"] = sumWall;
+        state.counters["cli_ms"] = command.wallMs;
+        state.counters["sum_cpu_ms"] = read.cpuMs + effect.cpuMs + write.cpuMs;
+        state.counters["cli_cpu_ms"] = command.cpuMs;
+        state.counters["cli_over_sum"] = command.wallMs / sumWall;
+        state.counters["cli_cpu_over_sum"] = command.cpuMs / (read.cpuMs + effect.cpuMs + write.cpuMs);
+        state.SetIterationTime((sumWall + command.wallMs) / 1e3);
     }
 }
 
 }  // namespace
 
-// Wall time: the command runs in another process.
-BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Effect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_CliEffect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One iteration is one turn of the four; medians over the repetitions.
+BENCHMARK(BM_CliAgainstItsParts)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->DisplayAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -895,7 +895,9 @@ MRV_API void MRV_IPLCrop(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
    visibility, opacity, mode, name and alphaLocked flag; layer 0 and the PaintLayer are not
    touched, nor the canvas size: the host calls MRV_NewSize next. A layer whose new block
    cannot be made or allocated stays as it was. Sides outside 1..10000, or no memory for the
-   two working blocks, change nothing and set the last error. */
+   two working blocks, change nothing and set the last error. The new layers are all made
+   before the old ones are replaced, so a call stopped through the progress callback or
+   MRV_CancelOperation changes nothing ("Operation cancelled"). */
 
 /* Resamples every layer to newW x newH with a method named exactly: "Area Average",
    "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming", "Gaussian",

@@ -15,20 +15,23 @@ import ctypes
 import math
 import os
 
-from ._library import ToolRecord, lib
+from ._library import PROGRESS_CALLBACK, ToolRecord, lib
 
 try:  # NumPy is optional: arrays are offered only when it is there.
     import numpy as _np
 except ImportError:  # pragma: no cover - depends on the machine
     _np = None
 
-__all__ = ["Canvas", "Layer", "MorvaneError", "effects", "read", "write", "cancel"]
+__all__ = ["Canvas", "Layer", "MorvaneError", "effects", "read", "write", "cancel", "on_progress"]
 
 MAX_SIDE = 10000
 LAYERS = 64
 SLIDER_MAX = 1000
 _RGBA_EXTENSIONS = (".png", ".tga", ".tif", ".tiff")
 _RGB_EXTENSIONS = (".bmp", ".jpg", ".jpeg", ".gif", ".pcx", ".psd", ".emf")
+RESIZE_METHODS = ("Area Average", "Nearest Neighbor", "Bilinear", "Bicubic", "Box", "Triangle", "Hamming",
+                  "Gaussian", "Bell", "B-Spline", "Cubic 1", "Cubic 2", "Lanczos3", "Mitchell", "Sinc", "Hermite",
+                  "Hanning", "Catrom")
 
 
 class MorvaneError(RuntimeError):
@@ -96,6 +99,32 @@ def effects():
 def cancel():
     """Stops the engine's running operation (callable from another thread)."""
     lib.MRV_CancelOperation()
+
+
+_progress_hook = None  # the ctypes wrapper must live as long as the engine may call it
+
+
+def on_progress(callback):
+    """Calls callback(operation, percent) while long operations run (effects and filter
+    scripts on large pictures, resizes, file reads and writes): 0 at the start, at most
+    every 50 ms, 100 at a normal end. A true result (or an exception) stops the
+    operation, which then raises MorvaneError("... Operation cancelled"). None removes it."""
+    global _progress_hook
+    if callback is None:
+        lib.MRV_SetProgressCallback(PROGRESS_CALLBACK(), None)
+        _progress_hook = None
+        return
+    if not callable(callback):
+        raise TypeError(f"the progress callback must be callable, not {type(callback).__name__}")
+
+    def hook(operation, percent, _user):
+        try:
+            return 1 if callback(operation.decode("utf-8", "replace"), percent) else 0
+        except BaseException:  # never into the engine: stopping is the one safe answer
+            return 1
+
+    _progress_hook = PROGRESS_CALLBACK(hook)
+    lib.MRV_SetProgressCallback(_progress_hook, None)
 
 
 def read(path):
@@ -193,6 +222,7 @@ class Canvas:
         _int(brush_max, "brush_max", 1, 1000)
         lib.MRV_CreateImage(None, width, height, brush_max, 0)
         self.width, self.height = width, height
+        self._brush_max = brush_max
         Canvas._current = self
         lib.MRV_SetLastError(b"")
         if not lib.MRV_CreateLayer(1, width, height):
@@ -307,6 +337,23 @@ class Canvas:
             lib.MRV_IPLFreeSrcBuffer32()
         if _last_error():
             _fail(f"filter {os.fsdecode(p)}")
+        return self
+
+    def resize(self, width, height, method="Bicubic"):
+        """Resamples every layer to width x height with one of RESIZE_METHODS; the canvas
+        takes the new size. A cancelled resize raises and leaves everything as it was."""
+        self._live()
+        _int(width, "width", 1, MAX_SIDE)
+        _int(height, "height", 1, MAX_SIDE)
+        m = _text(method, "method")
+        if method not in RESIZE_METHODS:
+            raise ValueError(f"unknown resize method {method!r} (see morvane.RESIZE_METHODS)")
+        lib.MRV_SetLastError(b"")
+        lib.MRV_IPLResize(width, height, m)
+        if _last_error():
+            _fail("resize")
+        lib.MRV_NewSize(None, width, height, self._brush_max, 0)
+        self.width, self.height = width, height
         return self
 
     # ---- painting

@@ -53,7 +53,13 @@ _SIGNATURES = {
     "MRV_SetEraseModeOn": (None, []),
     "MRV_DrawDabGrit": (None, [_I32] * 5),
     "MRV_CancelOperation": (None, []),
+    "MRV_IPLResize": (None, [_I32, _I32, _S]),
+    "MRV_NewSize": (None, [_P, _I32, _I32, _I32, _I32]),
 }
+
+# int32_t (*)(const char* operation, int32_t percent, void* userData)
+PROGRESS_CALLBACK = ctypes.CFUNCTYPE(_I32, _S, _I32, _P)
+_SIGNATURES["MRV_SetProgressCallback"] = (None, [PROGRESS_CALLBACK, _P])
 
 
 class ToolRecord(ctypes.Structure):

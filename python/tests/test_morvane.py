@@ -157,3 +157,41 @@ def test_a_replaced_canvas_refuses_work(canvas):
         canvas.layer(1).pixels()
     assert len(newer.layer(1).pixels()) == 3 * 3 * 4
     newer.close()
+
+
+def test_resize_samples_every_layer_and_sizes_the_canvas(canvas):
+    # Nearest takes the source pixel under each new pixel's centre: 6 -> 3
+    # columns reads x = 1, 3, 5, and 4 -> 2 rows reads y = 1, 3.
+    canvas.resize(3, 2, method="Nearest Neighbor")
+    assert (canvas.width, canvas.height) == (3, 2)
+    expected = b"".join(bytes((40 * x, 60 * y, 250 - 40 * x, 255)) for y in (1, 3) for x in (1, 3, 5))
+    assert canvas.layer(1).pixels() == expected
+    with pytest.raises(ValueError, match="method"):
+        canvas.resize(2, 2, method="bicubic")
+    with pytest.raises((TypeError, ValueError)):
+        canvas.resize("2", 2)
+    with pytest.raises(ValueError):
+        canvas.resize(0, 2)
+    assert canvas.layer(1).pixels() == expected
+
+
+def test_progress_reports_and_a_refusal_cancels_the_resize(canvas):
+    seen = []
+    morvane.on_progress(lambda op, pct: seen.append((op, pct)))
+    try:
+        canvas.resize(12, 8)
+        assert seen[0] == ("Resize", 0) and seen[-1] == ("Resize", 100)
+        assert all(a[1] <= b[1] for a, b in zip(seen, seen[1:]))
+        before = canvas.layer(1).pixels()
+        for stop in (lambda op, pct: True, lambda op, pct: 1 / 0):
+            morvane.on_progress(stop)
+            with pytest.raises(morvane.MorvaneError, match="Operation cancelled"):
+                canvas.resize(3, 2)
+            assert (canvas.width, canvas.height) == (12, 8)
+            assert canvas.layer(1).pixels() == before
+        with pytest.raises(TypeError):
+            morvane.on_progress(5)
+    finally:
+        morvane.on_progress(None)
+    canvas.resize(3, 2)
+    assert (canvas.width, canvas.height) == (3, 2)

@@ -119,6 +119,10 @@ ProgressStage::~ProgressStage() {
     gStageSpan = savedSpan_;
 }
 
+ProgressHold::ProgressHold() : savedSpan_(gStageSpan) { gStageSpan = 0.0; }
+
+ProgressHold::~ProgressHold() { gStageSpan = savedSpan_; }
+
 void progressCheckpoint(int64_t done, int64_t total) {
     if (progressTick(done, total)) throw OperationCancelled{};
 }

@@ -70,6 +70,20 @@ private:
     double savedSpan_;
 };
 
+// A side step of the running operation (scaling a small tile inside an
+// effect, say) whose own ticks must not move the percentage: while a hold is
+// open, ticks still honour a cancel but report no progress of their own.
+class ProgressHold {
+public:
+    ProgressHold();
+    ~ProgressHold();
+    ProgressHold(const ProgressHold&) = delete;
+    ProgressHold& operator=(const ProgressHold&) = delete;
+
+private:
+    double savedSpan_;
+};
+
 // Reports done / total of the current operation when kProgressInterval has
 // passed since the last report (total <= 0: the share is unknown and the last
 // percentage is repeated). True when the operation must stop.

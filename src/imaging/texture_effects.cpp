@@ -16,6 +16,7 @@
 #include "compositing/blend_kernel.h"
 #include "core/memory.h"
 #include "core/pixel_formats.h"
+#include "core/progress.h"
 #include "engine/engine_state.h"
 #include "imaging/effect_families.h"
 #include "imaging/effect_steps.h"
@@ -102,6 +103,7 @@ Tile renderScriptTile(const char* path) {
 void scaleTile(Tile& tile, int64_t newWidth, int64_t newHeight) {
     Tile scaled = allocTile(newWidth, newHeight);
     if (!scaled) return;
+    const ProgressHold hold;  // the resizer's rows are not the effect's progress
     if (!platform::resizeImageBicubic(tile.pixels.get(), tile.width, tile.height, tile.width * kBytesPerPixel,
                                       scaled.pixels.get(), scaled.width, scaled.height,
                                       scaled.width * kBytesPerPixel, kBytesPerPixel))
@@ -225,6 +227,7 @@ void background(const EffectCall& c) {
     // skipped rather than tiled from nothing.
     Tile scaled = allocTile(truncToInt(c.P(1) * kPercent * tile.width), truncToInt(c.P(1) * kPercent * tile.height));
     if (!scaled) return;
+    const ProgressHold hold;  // the resizer's rows are not the effect's progress
     if (!platform::resizeImageBicubic(tile.pixels.get(), tile.width, tile.height, tile.width * kBytesPerPixel,
                                       scaled.pixels.get(), scaled.width, scaled.height, scaled.width * kBytesPerPixel,
                                       kBytesPerPixel))

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/progress.h"
 #include "engine/engine_state.h"
 
 using mrv::engine;
@@ -230,6 +231,32 @@ TEST(SizeChangeMemory, ARefusalWhileHoldingNewLayersStillResizesEveryLayer) {
         EXPECT_EQ(after.slots[n].height, 2) << n;
     }
     MRV_DeleteImage();
+}
+
+// Stages divide the operation's range, holds keep it still, and the
+// percentage never falls: worked from base + span x done / total.
+TEST(ProgressStages, MapTicksIntoTheirShareOfTheOperation) {
+    Calls calls;
+    mrv::setProgressCallback(onReport, &calls);  // each report waits, so every tick below reports
+    {
+        mrv::ProgressScope scope("stages");      // 0
+        mrv::progressTick(1, 4);                 // 1/4 of the whole: 25
+        {
+            const mrv::ProgressStage second(1, 2);
+            mrv::progressTick(1, 2);             // 0.5 + 0.5 x 1/2: 75
+        }
+        {
+            const mrv::ProgressHold hold;
+            mrv::progressTick(1, 1);             // held: 75 again
+        }
+        {
+            const mrv::ProgressStage first(0, 2);
+            mrv::progressTick(1, 1);             // 0.5 would go back: 75
+        }
+        mrv::progressTick(1, 1);                 // all done, but 100 waits for the end: 99
+    }                                            // 100
+    mrv::setProgressCallback(nullptr, nullptr);
+    EXPECT_EQ(calls.percents, (std::vector<int32_t>{0, 25, 75, 75, 75, 99, 100}));
 }
 
 // ---- Filter scripts -------------------------------------------------------------

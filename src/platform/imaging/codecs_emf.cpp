@@ -82,7 +82,11 @@ bool decodeRecordBitmap(const uint8_t* rec, uint32_t size, uint32_t offBmi, uint
     file.insert(file.end(), fileHeader, fileHeader + 14);
     file.insert(file.end(), rec + offBmi, rec + offBmi + cbBmi);
     file.insert(file.end(), rec + offBits, rec + offBits + cbBits);
-    return decodeBmp(file.data(), file.size(), out);
+    // A bitmap the BMP reader gives up on part way may already hold its
+    // pixels; they are ours to release.
+    if (decodeBmp(file.data(), file.size(), out)) return true;
+    freeDecoded(out);
+    return false;
 }
 
 // Copies the source rectangle of a decoded bitmap (top-down coordinates)

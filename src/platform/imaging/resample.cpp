@@ -163,8 +163,8 @@ void horizontalPassAny(const uint8_t* srcRow, const Taps& tx, int32_t dstWidth, 
 constexpr size_t kMixBlock = 512;
 
 template <class T>
-__attribute__((target_clones("avx2", "default"))) void mixRows(const float* const* rows, const float* w, int32_t n,
-                                                               size_t count, uint8_t* out) {
+[[gnu::always_inline]] inline void mixRowsBody(const float* const* rows, const float* w, int32_t n, size_t count,
+                                               uint8_t* out) {
     constexpr float kMax = static_cast<float>(sizeof(T) == 1 ? 255 : 65535);
     float acc[kMixBlock];
     for (size_t base = 0; base < count; base += kMixBlock) {
@@ -183,6 +183,26 @@ __attribute__((target_clones("avx2", "default"))) void mixRows(const float* cons
             storeChannel<T>(out + (base + i) * sizeof(T), static_cast<T>(v));
         }
     }
+}
+
+// One copy per channel type, each cloned for AVX2 and the baseline (clang
+// does not clone templates).
+__attribute__((target_clones("avx2", "default"))) void mixRows8(const float* const* rows, const float* w, int32_t n,
+                                                                size_t count, uint8_t* out) {
+    mixRowsBody<uint8_t>(rows, w, n, count, out);
+}
+
+__attribute__((target_clones("avx2", "default"))) void mixRows16(const float* const* rows, const float* w, int32_t n,
+                                                                 size_t count, uint8_t* out) {
+    mixRowsBody<uint16_t>(rows, w, n, count, out);
+}
+
+template <class T>
+void mixRows(const float* const* rows, const float* w, int32_t n, size_t count, uint8_t* out) {
+    if constexpr (sizeof(T) == 1)
+        mixRows8(rows, w, n, count, out);
+    else
+        mixRows16(rows, w, n, count, out);
 }
 
 struct ConvolveJob {
