@@ -95,23 +95,38 @@ void ensureInput() {
 
 struct Times {
     double wallMs = 0;
-    double cpuMs = 0;
+    double cpuMs = 0;  // user + system
+    double sysMs = 0;
+    double minorFaults = 0;
 };
 
-double cpuMs(int who) {
+Times usage(const rusage& u) {
+    Times t;
+    t.sysMs = u.ru_stime.tv_sec * 1e3 + u.ru_stime.tv_usec / 1e3;
+    t.cpuMs = u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3 + t.sysMs;
+    t.minorFaults = static_cast<double>(u.ru_minflt);
+    return t;
+}
+
+Times selfUsage() {
     rusage u{};
-    getrusage(who, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    getrusage(RUSAGE_SELF, &u);
+    return usage(u);
 }
 
 // Wall and CPU time of work() in this process.
 template <class Work>
 Times measure(Work&& work) {
-    const double cpu0 = cpuMs(RUSAGE_SELF);
+    const Times before = selfUsage();
     const auto t0 = std::chrono::steady_clock::now();
     work();
     const auto t1 = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(t1 - t0).count(), cpuMs(RUSAGE_SELF) - cpu0};
+    Times t = selfUsage();
+    t.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    t.cpuMs -= before.cpuMs;
+    t.sysMs -= before.sysMs;
+    t.minorFaults -= before.minorFaults;
+    return t;
 }
 
 // The file into layer 1 of a canvas of its size, as the host does it.
@@ -154,8 +169,8 @@ bool runCli(const std::string& cli, const std::string& name, Times& t) {
     rusage u{};
     wait4(pid, &status, 0, &u);
     const auto t1 = std::chrono::steady_clock::now();
+    t = usage(u);
     t.wallMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    t.cpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -183,6 +198,10 @@ void BM_CliAgainstItsParts(benchmark::State& state) {
         state.counters["cli_ms"] = command.wallMs;
         state.counters["sum_cpu_ms"] = read.cpuMs + effect.cpuMs + write.cpuMs;
         state.counters["cli_cpu_ms"] = command.cpuMs;
+        state.counters["sum_sys_ms"] = read.sysMs + effect.sysMs + write.sysMs;
+        state.counters["cli_sys_ms"] = command.sysMs;
+        state.counters["sum_faults"] = read.minorFaults + effect.minorFaults + write.minorFaults;
+        state.counters["cli_faults"] = command.minorFaults;
         state.counters["cli_over_sum"] = command.wallMs / sumWall;
         state.counters["cli_cpu_over_sum"] = command.cpuMs / (read.cpuMs + effect.cpuMs + write.cpuMs);
         state.SetIterationTime((sumWall + command.wallMs) / 1e3);

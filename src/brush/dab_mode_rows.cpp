@@ -44,6 +44,8 @@ namespace mrv::dabs {
 
 namespace {
 
+using namespace levels;
+
 constexpr int32_t kAlphaScaleShift = 7;   // alphaScale is 128 at full opacity
 constexpr int32_t kTextureNeutral = 255;  // a TextureMap byte that would leave coverage alone
 constexpr int32_t kBlobFaint = 8191;      // at or below this alpha a pixel is not part of the blob
@@ -232,62 +234,108 @@ struct Lanes<16> {
     typedef uint16_t Px __attribute__((vector_size(64)));
 };
 
-// Channel q of W pixels held in two vectors of W / 2 pixels each.
-template <int W, int Q, std::size_t... K>
-[[gnu::always_inline]] inline typename Lanes<W>::Ch channelOf(typename Lanes<W>::Px a, typename Lanes<W>::Px b,
-                                                             std::index_sequence<K...>) {
-    return __builtin_shufflevector(a, b, (4 * K + Q)...);
-}
-
-// Two channels side by side, and four channels back into whole pixels.
-template <int W, std::size_t... K>
-[[gnu::always_inline]] inline typename Lanes<W>::Px joinChannels(typename Lanes<W>::Ch a, typename Lanes<W>::Ch b,
-                                                                std::index_sequence<K...>) {
-    return __builtin_shufflevector(a, b, K...);
-}
-
-// Pixels p0 .. p0 + W/2 - 1 from rg (red then green) and ba (blue then alpha).
-template <int W, int P0, std::size_t... K>
-[[gnu::always_inline]] inline typename Lanes<W>::Px pixelsOf(typename Lanes<W>::Px rg, typename Lanes<W>::Px ba,
-                                                            std::index_sequence<K...>) {
-    // Element k of the result is channel k % 4 of pixel P0 + k / 4; red and
-    // green sit in rg at 0 and W, blue and alpha in ba (indices from 2W).
-    return __builtin_shufflevector(rg, ba, ((K % 4) * W + P0 + K / 4)...);
-}
-
 template <int W>
 struct Pixels {
     typename Lanes<W>::U ch[4];
 };
 
-template <int W>
-[[gnu::always_inline]] inline Pixels<W> loadPixels(const uint16_t* p) {
-    using L = Lanes<W>;
-    typename L::Px a, b;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 2 * W, sizeof b);
+// W pixels as raw 16-bit words, in two halves of W/2 pixels. The partial
+// loads and stores touch only the first `count` pixels (the rest read as 0),
+// so the last block of a row never reaches past the row.
+[[gnu::target("avx512f,avx512bw")]] inline void loadRaw(const uint16_t* p, int32_t count, Lanes<16>::Px& a,
+                                                        Lanes<16>::Px& b) {
+    const int32_t first = count < 8 ? count : 8;
+    const __mmask32 ma = first >= 8 ? ~__mmask32{0} : (__mmask32{1} << (4 * first)) - 1;
+    const __mmask32 mb = count <= 8 ? 0 : count >= 16 ? ~__mmask32{0} : (__mmask32{1} << (4 * (count - 8))) - 1;
+    a = reinterpret_cast<Lanes<16>::Px>(_mm512_maskz_loadu_epi16(ma, p));
+    b = reinterpret_cast<Lanes<16>::Px>(_mm512_maskz_loadu_epi16(mb, p + 32));
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline void storeRaw(uint16_t* p, int32_t count, Lanes<16>::Px a,
+                                                         Lanes<16>::Px b) {
+    const int32_t first = count < 8 ? count : 8;
+    const __mmask32 ma = first >= 8 ? ~__mmask32{0} : (__mmask32{1} << (4 * first)) - 1;
+    const __mmask32 mb = count <= 8 ? 0 : count >= 16 ? ~__mmask32{0} : (__mmask32{1} << (4 * (count - 8))) - 1;
+    _mm512_mask_storeu_epi16(p, ma, reinterpret_cast<__m512i>(a));
+    _mm512_mask_storeu_epi16(p + 32, mb, reinterpret_cast<__m512i>(b));
+}
+
+// With AVX2 the masks work on 32-bit words, two to a pixel.
+[[gnu::target("avx2")]] inline __m256i pixelWordMask(int32_t pixels) {
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * pixels), index);
+}
+
+[[gnu::target("avx2")]] inline void loadRaw(const uint16_t* p, int32_t count, Lanes<8>::Px& a, Lanes<8>::Px& b) {
+    const int32_t first = count < 4 ? count : 4;
+    const int32_t second = count <= 4 ? 0 : count - 4;
+    a = reinterpret_cast<Lanes<8>::Px>(_mm256_maskload_epi32(reinterpret_cast<const int*>(p), pixelWordMask(first)));
+    b = reinterpret_cast<Lanes<8>::Px>(
+        _mm256_maskload_epi32(reinterpret_cast<const int*>(p + 16), pixelWordMask(second)));
+}
+
+[[gnu::target("avx2")]] inline void storeRaw(uint16_t* p, int32_t count, Lanes<8>::Px a, Lanes<8>::Px b) {
+    const int32_t first = count < 4 ? count : 4;
+    const int32_t second = count <= 4 ? 0 : count - 4;
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), pixelWordMask(first), reinterpret_cast<__m256i>(a));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p + 16), pixelWordMask(second), reinterpret_cast<__m256i>(b));
+}
+
+// Even and odd 32-bit words of two vectors: the red-green and the
+// blue-alpha halves of each pixel.
+template <int W, std::size_t... K>
+[[gnu::always_inline]] inline typename Lanes<W>::U wordsOf(typename Lanes<W>::U a, typename Lanes<W>::U b,
+                                                          std::size_t odd, std::index_sequence<K...>) {
+    if (odd == 0) return __builtin_shufflevector(a, b, (2 * K)...);
+    return __builtin_shufflevector(a, b, (2 * K + 1)...);
+}
+
+// Pixels P0 .. P0 + W/2 - 1 from their red-green and blue-alpha words.
+template <int W, int P0, std::size_t... K>
+[[gnu::always_inline]] inline typename Lanes<W>::U pixelWords(typename Lanes<W>::U rg, typename Lanes<W>::U ba,
+                                                             std::index_sequence<K...>) {
+    return __builtin_shufflevector(rg, ba, ((K % 2) * W + P0 + K / 2)...);
+}
+
+// Loads `count` (1..W) pixels and splits them into one channel per vector.
+template <int W, bool kWhole>
+[[gnu::always_inline]] inline Pixels<W> loadPixels(const uint16_t* p, int32_t count) {
+    using U = typename Lanes<W>::U;
+    typename Lanes<W>::Px a, b;
+    if constexpr (kWhole) {
+        std::memcpy(&a, p, sizeof a);
+        std::memcpy(&b, p + 2 * W, sizeof b);
+    } else {
+        loadRaw(p, count, a, b);
+    }
     constexpr auto seq = std::make_index_sequence<W>{};
+    const U rg = wordsOf<W>(reinterpret_cast<U>(a), reinterpret_cast<U>(b), 0, seq);
+    const U ba = wordsOf<W>(reinterpret_cast<U>(a), reinterpret_cast<U>(b), 1, seq);
     Pixels<W> out;
-    out.ch[0] = __builtin_convertvector(channelOf<W, 0>(a, b, seq), typename L::U);
-    out.ch[1] = __builtin_convertvector(channelOf<W, 1>(a, b, seq), typename L::U);
-    out.ch[2] = __builtin_convertvector(channelOf<W, 2>(a, b, seq), typename L::U);
-    out.ch[3] = __builtin_convertvector(channelOf<W, 3>(a, b, seq), typename L::U);
+    out.ch[0] = rg & 0xFFFFu;
+    out.ch[1] = rg >> 16;
+    out.ch[2] = ba & 0xFFFFu;
+    out.ch[3] = ba >> 16;
     return out;
 }
 
-template <int W>
-[[gnu::always_inline]] inline void storePixels(uint16_t* p, const Pixels<W>& px) {
-    using L = Lanes<W>;
-    const typename L::Ch r = __builtin_convertvector(px.ch[0], typename L::Ch);
-    const typename L::Ch g = __builtin_convertvector(px.ch[1], typename L::Ch);
-    const typename L::Ch b = __builtin_convertvector(px.ch[2], typename L::Ch);
-    const typename L::Ch a = __builtin_convertvector(px.ch[3], typename L::Ch);
-    const typename L::Px rg = joinChannels<W>(r, g, std::make_index_sequence<2 * W>{});
-    const typename L::Px ba = joinChannels<W>(b, a, std::make_index_sequence<2 * W>{});
-    const typename L::Px lo = pixelsOf<W, 0>(rg, ba, std::make_index_sequence<2 * W>{});
-    const typename L::Px hi = pixelsOf<W, W / 2>(rg, ba, std::make_index_sequence<2 * W>{});
-    std::memcpy(p, &lo, sizeof lo);
-    std::memcpy(p + 2 * W, &hi, sizeof hi);
+// Joins the channels (each 0..65535) back into pixels and stores `count`.
+template <int W, bool kWhole>
+[[gnu::always_inline]] inline void storePixels(uint16_t* p, const Pixels<W>& px, int32_t count) {
+    using U = typename Lanes<W>::U;
+    const U rg = px.ch[0] | (px.ch[1] << 16);
+    const U ba = px.ch[2] | (px.ch[3] << 16);
+    constexpr auto seq = std::make_index_sequence<W>{};
+    const U lo = pixelWords<W, 0>(rg, ba, seq);
+    const U hi = pixelWords<W, W / 2>(rg, ba, seq);
+    typename Lanes<W>::Px a = reinterpret_cast<typename Lanes<W>::Px>(lo);
+    typename Lanes<W>::Px b = reinterpret_cast<typename Lanes<W>::Px>(hi);
+    if constexpr (kWhole) {
+        std::memcpy(p, &a, sizeof a);
+        std::memcpy(p + 2 * W, &b, sizeof b);
+    } else {
+        storeRaw(p, count, a, b);
+    }
 }
 
 template <int W>
@@ -541,20 +589,70 @@ template <int W, int kMode>
     }
 }
 
+// L = (R + G + B) / 3 of the brush colour. The sum is below 2^18, exact in
+// single precision, and a third of it lies at least 1/3 from the next
+// integer unless it is one, so the rounded quotient truncates to L.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I lightnessOf(const typename Lanes<W>::I c[4]) {
+    using F = typename Lanes<W>::F;
+    return __builtin_convertvector(__builtin_convertvector(c[0] + c[1] + c[2], F) / 3.0f, typename Lanes<W>::I);
+}
+
+// The lanes of a bank or level mode that keep the target.
+template <int W, int kMode>
+[[gnu::always_inline]] inline typename Lanes<W>::I keepOf(typename Lanes<W>::I lum) {
+    using I = typename Lanes<W>::I;
+    const I all = I{} - 1;
+    if constexpr (kMode == 256) return lum < kShadow ? all : I{};
+    if constexpr (kMode == 257) return lum > kHighlight ? all : I{};
+    if constexpr (kMode == 258) return lum < kShadow ? all : (lum > kHighlight ? all : I{});
+    if constexpr (kMode == 259) return lum > kDeepShadow ? all : I{};
+    if constexpr (kMode == 260) return lum >= kBrightHighlight ? I{} : all;
+    return I{};
+}
+
+// F of channel q for the lanes that mix (the keep lanes are replaced).
+template <int W, int kMode>
+[[gnu::always_inline]] inline typename Lanes<W>::I bankFunction(const uint16_t (*banks)[4], int q,
+                                                               typename Lanes<W>::I c, typename Lanes<W>::I lum) {
+    using I = typename Lanes<W>::I;
+    const I b0 = I{} + banks[0][q];
+    const I b1 = I{} + banks[1][q];
+    const I b2 = I{} + banks[2][q];
+    const I b3 = I{} + banks[3][q];
+    if constexpr (kMode == 249) return lum < kChannelHalf ? b0 : b1;
+    if constexpr (kMode == 250) return lum < kThird ? b0 : (lum < kTwoThirds ? b1 : b2);
+    if constexpr (kMode == 251) return lum < kQuarter ? b0 : (lum < kChannelHalf ? b1 : (lum < kThreeQuarters ? b2 : b3));
+    if constexpr (kMode == 252) {
+        // Blends neighbouring banks by the lightness within each half.
+        const I tLow = (2 * lum) >> 8;
+        const I tHigh = (2 * lum - 65534) >> 8;
+        const I low = (b1 * tLow + b0 * (256 - tLow)) >> 8;
+        const I high = (b2 * tHigh + b1 * (256 - tHigh)) >> 8;
+        return lum < kChannelHalf ? low : high;
+    }
+    if constexpr (kMode == 255) return lum < kShadow ? b0 : (lum > kHighlight ? b1 : c);
+    if constexpr (kMode == 259 || kMode == 260) return b0;
+    if constexpr (kMode == 261)
+        return c < 10922 ? I{} : (c < kChannelHalf ? I{} + kThird : (c < 54613 ? I{} + kTwoThirds : I{} + kChannelMax));
+    if constexpr (kMode == 262) return c < kThird ? I{} : (c < kTwoThirds ? I{} + kChannelHalf : I{} + kChannelMax);
+    return c;  // 256, 257, 258: the brush colour where they do not keep
+}
+
 // ---- the vector pass -----------------------------------------------------
 
 // One block of W pixels (pixel i0 onwards of the row) through the adjusted
 // target, the mode colour, the coverage mix, the remix and the write.
-template <int W, int kMode>
+template <int W, int kMode, bool kWhole>
 [[gnu::always_inline]] inline void modeBlock(const DabJob& j, const WideDab& w, GatheredRow& g, uint16_t* out,
-                                             int32_t i0) {
+                                             int32_t i0, int32_t count) {
     using U = typename Lanes<W>::U;
     using I = typename Lanes<W>::I;
     const U v = loadU<W>(g.cov + i0);
     const I live = v != 0;
     if (!anyLane(live)) return;
 
-    Pixels<W> px = loadPixels<W>(out);
+    Pixels<W> px = loadPixels<W, kWhole>(out, count);
     const I da = reinterpret_cast<I>(px.ch[3]);
     I c[4];
     for (int q = 0; q < 4; ++q) c[q] = w.uniform ? I{} + w.colour[q] : loadI<W>(g.colour[q] + i0);
@@ -577,7 +675,9 @@ template <int W, int kMode>
             dp[q] = translucent ? reinterpret_cast<I>(mixed) : dp[q];
         }
     }
-    for (int q = 0; q < 3; ++q) dp[q] = empty ? c[q] : dp[q];
+    const bool anyEmpty = anyLane(empty);
+    if (anyEmpty)
+        for (int q = 0; q < 3; ++q) dp[q] = empty ? c[q] : dp[q];
     if (j.erase) c[3] = I{};
 
     // Mode colour O and mode alpha A'.
@@ -587,14 +687,27 @@ template <int W, int kMode>
         const int n = j.mix.mixShift & 31;
         for (int q = 0; q < 3; ++q) o[q] = reinterpret_cast<I>((reinterpret_cast<U>(c[q]) >> n) << n);
     } else if constexpr (kMode == kMixGrey) {
-        const I lum = reinterpret_cast<I>(
-            __builtin_convertvector(__builtin_convertvector(c[0] + c[1] + c[2], typename Lanes<W>::F) / 3.0f,
-                                    typename Lanes<W>::I));
+        const I lum = lightnessOf<W>(c);
         for (int q = 0; q < 3; ++q) {
             o[q] = I{} + kChannelHalf;
             dp[q] = I{} + kChannelHalf;
         }
         modeAlpha = lum;
+    } else if constexpr (kMode >= kMixFirstBank) {
+        // Bank and level modes: F chosen per pixel from the lightness (or
+        // per channel from the brush colour); "keep" pixels take the
+        // adjusted target and its alpha without mixing.
+        const I lum = lightnessOf<W>(c);
+        const I inverse = I{} + j.mix.mixInverse;
+        const I amount = I{} + j.mix.mixAmount;
+        const I keep = keepOf<W, kMode>(lum);
+        for (int q = 0; q < 3; ++q) {
+            const I f = bankFunction<W, kMode>(j.mix.banks, q, c[q], lum);
+            const I m = (((inverse * c[q]) >> 4) + ((amount * f) >> 4)) >> 4;
+            const I mixed = minI<W>(maxI<W>(m, I{}), max);
+            o[q] = keep ? dp[q] : mixed;
+        }
+        modeAlpha = keep ? da : c[3];
     } else {
         const I inverse = I{} + j.mix.mixInverse;
         const I amount = I{} + j.mix.mixAmount;
@@ -607,15 +720,19 @@ template <int W, int kMode>
 
     // Coverage: below full, N = ((V O >> 8) + ((65536 - V) D' >> 8)) >> 8, plus
     // one, and the alpha likewise without the one.
-    const I full = reinterpret_cast<I>(v) == max;
-    const U rest = (U{} + 65536u) - v;
-    I n[3];
-    for (int q = 0; q < 3; ++q) {
-        const U t = ((((v * reinterpret_cast<U>(o[q])) >> 8) + ((rest * reinterpret_cast<U>(dp[q])) >> 8)) >> 8) + 1u;
-        n[q] = full ? o[q] : reinterpret_cast<I>(minU<W>(t, maxU));
+    const I partial = reinterpret_cast<I>(v) != max;
+    I n[3] = {o[0], o[1], o[2]};
+    I na = modeAlpha;
+    if (anyLane(partial)) {
+        const U rest = (U{} + 65536u) - v;
+        for (int q = 0; q < 3; ++q) {
+            const U t =
+                ((((v * reinterpret_cast<U>(o[q])) >> 8) + ((rest * reinterpret_cast<U>(dp[q])) >> 8)) >> 8) + 1u;
+            n[q] = partial ? reinterpret_cast<I>(minU<W>(t, maxU)) : o[q];
+        }
+        const U ta = (((v * reinterpret_cast<U>(modeAlpha)) >> 8) + ((rest * reinterpret_cast<U>(da)) >> 8)) >> 8;
+        na = partial ? reinterpret_cast<I>(minU<W>(ta, maxU)) : modeAlpha;
     }
-    const U ta = (((v * reinterpret_cast<U>(modeAlpha)) >> 8) + ((rest * reinterpret_cast<U>(da)) >> 8)) >> 8;
-    const I na = full ? modeAlpha : reinterpret_cast<I>(minU<W>(ta, maxU));
 
     if (w.remix) {
         const I bi = I{} + j.blendInverse;
@@ -623,7 +740,7 @@ template <int W, int kMode>
         const I noPaint = c[3] == 0;
         for (int q = 0; q < 3; ++q) {
             const I both = minI<W>(maxI<W>(((bi * dp[q] + bs * c[q]) >> 8) + 1, I{}), max);
-            storeI<W>(g.remix[q] + i0, noPaint ? dp[q] : empty ? c[q] : both);
+            storeI<W>(g.remix[q] + i0, noPaint ? dp[q] : (empty ? c[q] : both));
         }
         const I alphaNoPaint = minI<W>(maxI<W>((bi * da) >> 8, I{}), max);
         const I alphaEmpty = minI<W>(maxI<W>((bs * c[3]) >> 8, I{}), max);
@@ -646,23 +763,17 @@ template <int W, int kMode>
             px.ch[3] = reinterpret_cast<U>(live ? alpha : da);
         }
     }
-    storePixels<W>(out, px);
+    storePixels<W, kWhole>(out, px, count);
 }
 
 template <int W, int kMode>
 [[gnu::always_inline]] inline void modeRowWide(const DabJob& j, const WideDab& w, GatheredRow& g, uint16_t* out,
                                                int32_t columns) {
     int32_t i = 0;
-    for (; i + W <= columns; i += W) modeBlock<W, kMode>(j, w, g, out + static_cast<int64_t>(i) * 4, i);
-    if (i < columns) {
-        // The last partial block works on a copy so that nothing past the
-        // row is read or written; its missing pixels have coverage 0.
-        uint16_t tail[4 * W] = {};
-        const int32_t rest = columns - i;
-        std::memcpy(tail, out + static_cast<int64_t>(i) * 4, sizeof(uint16_t) * 4 * rest);
-        modeBlock<W, kMode>(j, w, g, tail, i);
-        std::memcpy(out + static_cast<int64_t>(i) * 4, tail, sizeof(uint16_t) * 4 * rest);
-    }
+    for (; i + W <= columns; i += W) modeBlock<W, kMode, true>(j, w, g, out + static_cast<int64_t>(i) * 4, i, W);
+    // The last partial block loads and stores only the pixels of the row;
+    // its missing pixels have coverage 0.
+    if (i < columns) modeBlock<W, kMode, false>(j, w, g, out + static_cast<int64_t>(i) * 4, i, columns - i);
 }
 
 template <int kMode>
@@ -763,6 +874,20 @@ WideRowFn wideRowForMode(int32_t mode, SimdLevel level) {
         case 48: return wideRowFor<48>(level);
         case kMixPosterize: return wideRowFor<kMixPosterize>(level);
         case kMixGrey: return wideRowFor<kMixGrey>(level);
+        case 249: return wideRowFor<249>(level);
+        case 250: return wideRowFor<250>(level);
+        case 251: return wideRowFor<251>(level);
+        case 252: return wideRowFor<252>(level);
+        case 255: return wideRowFor<255>(level);
+        case 256: return wideRowFor<256>(level);
+        case 257: return wideRowFor<257>(level);
+        case 258: return wideRowFor<258>(level);
+        case 259: return wideRowFor<259>(level);
+        case 260: return wideRowFor<260>(level);
+        case 261: return wideRowFor<261>(level);
+        case 262: return wideRowFor<262>(level);
+        // 253 and 254 draw from the random sequence for every painted
+        // pixel and keep to the plain loop, which draws in pixel order.
         default: return nullptr;
     }
 }
@@ -776,12 +901,24 @@ WideCoverageFn wideCoverageFor(SimdLevel) { return nullptr; }
 
 bool inWeightRange(int32_t w) { return w >= 0 && w <= 256; }
 
+// The level for this dab's rows. Rows of up to 32 pixels run faster on the
+// 8-lane copy (measured on this engine's dab benchmarks): a 16-lane block
+// is half empty at the narrowest sizes, and the wide copy costs more to set
+// going than such a row repays. Both copies give the same bytes.
+constexpr int32_t kNarrowRow = 32;
+
+SimdLevel narrowLevel(const DabJob& j) {
+    const SimdLevel level = activeSimdLevel();
+    const int32_t columns = j.xeTarget - j.place.xs;
+    return level == SimdLevel::Avx512 && columns <= kNarrowRow ? SimdLevel::Avx2 : level;
+}
+
 // The vector pass for this dab, or null for the plain loop. The lanes hold
 // 32-bit integers, so the weights that multiply channels must be the
 // 0..256 weights the setters make; anything else takes the plain loop,
 // which computes in 64 bits.
 WideRowFn chooseWideRow(const DabJob& j, bool pickup, bool rotate) {
-    const SimdLevel level = activeSimdLevel();
+    const SimdLevel level = narrowLevel(j);
     if (level == SimdLevel::Plain) return nullptr;
     if (!inWeightRange(j.mix.mixAmount) || !inWeightRange(j.mix.mixInverse)) return nullptr;
     if (pickup) {
@@ -854,7 +991,7 @@ void paintModeRows(DabJob& j) {
     // Shape columns that follow one another can be read as a block.
     bool contiguous = columns > 0;
     for (int32_t i = 1; contiguous && i < columns; ++i) contiguous = j.table[pl.skipX + i] == j.table[pl.skipX] + i;
-    const WideCoverageFn coverage = wide ? wideCoverageFor(activeSimdLevel()) : nullptr;
+    const WideCoverageFn coverage = wide ? wideCoverageFor(narrowLevel(j)) : nullptr;
 
     // The gathered row lives for the dab only; it is large, so it is kept
     // in static storage rather than on every dab's stack (dabs are painted

@@ -11,20 +11,7 @@
 
 namespace mrv {
 
-namespace {
-
-// Lightness limits of the level modes: quarters, thirds and the shadow and
-// highlight bands of the 0..65535 range.
-constexpr int32_t kThird = 21845;
-constexpr int32_t kTwoThirds = 43690;
-constexpr int32_t kQuarter = 16383;
-constexpr int32_t kThreeQuarters = 49151;
-constexpr int32_t kShadow = 20479;
-constexpr int32_t kHighlight = 49151;
-constexpr int32_t kDeepShadow = 12287;
-constexpr int32_t kBrightHighlight = 57343;
-
-}  // namespace
+using namespace levels;
 
 MixFamily mixFamilyOf(int32_t mode) {
     if (mode == kMixNormal) return MixFamily::Normal;

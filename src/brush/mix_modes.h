@@ -25,6 +25,19 @@ constexpr int32_t kMixLastBank = 262;
 constexpr int32_t kMixPosterize = 295;  // keeps the top bits of each channel
 constexpr int32_t kMixGrey = 340;       // paints the brush lightness as alpha over mid grey
 
+// Lightness limits of the level modes: quarters, thirds and the shadow and
+// highlight bands of the 0..65535 range.
+namespace levels {
+constexpr int32_t kThird = 21845;
+constexpr int32_t kTwoThirds = 43690;
+constexpr int32_t kQuarter = 16383;
+constexpr int32_t kThreeQuarters = 49151;
+constexpr int32_t kShadow = 20479;
+constexpr int32_t kHighlight = 49151;
+constexpr int32_t kDeepShadow = 12287;
+constexpr int32_t kBrightHighlight = 57343;
+}  // namespace levels
+
 // How a dab combines colour. Unlisted modes above 33 have no result of their
 // own; the engine paints them exactly as "Normal" (32) so that a host that
 // sends a mode this engine does not know still gets an ordinary brush.

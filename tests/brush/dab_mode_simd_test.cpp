@@ -23,9 +23,12 @@ using namespace mrv;
 
 namespace {
 
-constexpr int32_t kW = 29, kH = 9;  // a 23-pixel dab row: one block of 16 (or two of 8) and a tail of 7
-constexpr int32_t kBm = 32;
-constexpr int32_t kDab = 23;
+// A 41-pixel dab row: two blocks of 16 and a tail of 9 (or five of 8 and
+// one); rows of up to 32 pixels take the 8-lane copy, so the dabs below
+// leave rows on both sides of that limit.
+constexpr int32_t kW = 47, kH = 9;
+constexpr int32_t kBm = 64;
+constexpr int32_t kDab = 41;
 
 const int32_t kModes[] = {34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 249, 250,
                           251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262, 295, 340};
@@ -193,7 +196,10 @@ std::vector<uint32_t> paintScene(const Options& o, int32_t mode, uint32_t seed, 
     setActiveSimdLevel(level);
     buildScene(o, mode, seed);
     MRV_SetRandomSeed(static_cast<int32_t>(seed));
-    const int32_t centres[][2] = {{14, 4}, {3, 2}, {26, 7}, {15, 0}, {10, 8}};
+    // Visible rows of 41, 24, 23, 41, 37 and 35 pixels, then 4, 1 and 6:
+    // whole blocks and tails that end in either half of a block, at both
+    // widths of the vector copies.
+    const int32_t centres[][2] = {{24, 4}, {3, 2}, {44, 7}, {25, 0}, {30, 8}, {14, 5}, {-17, 4}, {66, 5}, {-15, 3}};
     int32_t k = 0;
     for (const auto& c : centres) {
         if (o.erase) brush().eraseModeOn = 1;
@@ -248,8 +254,9 @@ TEST(ModeReference, EveryLevelMatchesThePerPixelModeColour) {
         const int32_t colour[4] = {0xA300, 0x1200, 0xFF00, 65535};
         std::vector<uint16_t> expected(engine().core.layers[2].pixels,
                                        engine().core.layers[2].pixels + kH * engine().core.layers[2].stride);
-        // Centre (14, 4): dab columns 3..25, rows 0..8 from shape rows 7..15.
-        const int32_t x0 = 14 - kDab / 2, y0 = 4 - kDab / 2;
+        // Centre (24, 4): canvas columns 4..44 from shape columns 0..40, rows
+        // 0..8 from shape rows 16..24.
+        const int32_t x0 = 24 - kDab / 2, y0 = 4 - kDab / 2;
         const int32_t stride = engine().core.layers[2].stride;
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = x0; x < x0 + kDab && x < kW; ++x) {
@@ -282,7 +289,7 @@ TEST(ModeReference, EveryLevelMatchesThePerPixelModeColour) {
         for (SimdLevel level : levels) {
             buildScene(o, mode, seed);
             setActiveSimdLevel(level);
-            MRV_DrawDabGrit(14, 4, colour[0], colour[1], colour[2]);
+            MRV_DrawDabGrit(24, 4, colour[0], colour[1], colour[2]);
             setActiveSimdLevel(supportedSimdLevel());
             const LayerSlot& s = engine().core.layers[2];
             const std::vector<uint16_t> got(s.pixels, s.pixels + kH * s.stride);
