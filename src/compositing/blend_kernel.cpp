@@ -5,8 +5,8 @@
 // composite in single precision. The pixel loop is instantiated once per
 // mode so each mode's branch folds away; rows are split over the cores, which
 // cannot change a result because rows are independent. On processors with
-// AVX-512 the ordinary modes, Alpha Normal and Layer Mask take sixteen
-// pixels per step, one channel per vector, in a copy of the loop that decides
+// AVX2 or AVX-512 the ordinary modes, Alpha Normal and Layer Mask take
+// eight or sixteen pixels per step, one channel per vector, in a copy of the loop that decides
 // every lane as the plain loop decides every pixel and computes the same
 // operations, so it writes the same bytes.
 #include "compositing/blend_kernel.h"
@@ -105,96 +105,30 @@ void kernelRows(const KernelArgs& a, int32_t rowBegin, int32_t rowEnd) {
     }
 }
 
-// The modes with a sixteen-pixel copy: the ordinary ones, Alpha Normal and
+// The modes with a block copy: the ordinary ones, Alpha Normal and
 // Layer Mask.
 constexpr bool hasWideKernel(int32_t mode) { return mode <= blend::kLastPlainMode || mode == 21 || mode == 39; }
 
+// The block copies of the loop, eight pixels a step on AVX2 and sixteen on
+// AVX-512, one source built for each.
+#if MRV_WIDE_AVX2
+namespace w8 {
+using namespace blend;
+using namespace blend::w8;
+#define MRV_WIDE_TARGET MRV_AVX2_TARGET
+#include "compositing/kernel_blocks.inc"
+#undef MRV_WIDE_TARGET
+}  // namespace w8
+#endif
+
 #if MRV_WIDE_AVX512
-// kernelPixel on the first n (1..16) pixels at s, m (null or the mask
-// pixels) and d: every lane takes the branch its pixel would take, and the
-// formula table runs on all sixteen when any needs it. Lanes that keep their
-// destination are stored back unchanged.
-template <int32_t Mode>
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void kernelBlock(const KernelArgs& a, const uint16_t* s,
-                                                                              const uint16_t* m, uint16_t* d,
-                                                                              int32_t n) {
-    using namespace blend;
-    constexpr bool kAlphaFamily = Mode > kLastPlainMode;
-    const PixelPlanes P = loadPlanes(s, n);
-    Int16 sa = P.a;
-    Int16 live = firstLanes(n);
-    if constexpr (!kAlphaFamily) {
-        live &= sa != 0;
-        if (!anyLaneSet(live)) return;
-    }
-    if (m) sa = maskPlanes(sa, loadPlanes(m, n), live);
-    if (a.opacity < kFullOpacity) sa = ((a.opacity + 1) * sa) >> 8;
-    const PixelPlanes D = loadPlanes(d, n);
-    Int16 da = D.a;
-    if constexpr (Mode == 21) {
-        // Alpha Normal: between two such layers a covered pixel is copied,
-        // otherwise its coverage becomes the alpha-layer opacity.
-        if (a.sameMode)
-            da = sa > 0 ? Int16{} : da;
-        else
-            sa = sa > 0 ? Int16{} + a.alo : sa;
-    }
-    if constexpr (Mode == 39) sa = Int16{};  // a mask layer draws nothing itself
-    const Int16 copy = live & (da == 0);
-    const Int16 opaqueNormal = Mode == kModeNormal ? (sa >= kOpaqueColourAlpha) : Int16{};
-    const Int16 take = live & ~copy & (sa != 0) & opaqueNormal;
-    const Int16 comp = live & ~copy & (sa != 0) & ~opaqueNormal;
-    // The Texturize modes leave a transparent destination transparent (take
-    // is Normal's alone, so never set for them).
-    constexpr bool kTexturize = Mode >= kModeTexturize && Mode <= kModeTexturize3Colour;
-    const Int16 fromSource = copy | take;
-    PixelPlanes out;
-    out.r = fromSource ? (kTexturize ? Int16{} : P.r) : D.r;
-    out.g = fromSource ? (kTexturize ? Int16{} : P.g) : D.g;
-    out.b = fromSource ? (kTexturize ? Int16{} : P.b) : D.b;
-    out.a = fromSource ? (kTexturize ? Int16{} : sa) : D.a;
-    if (anyLaneSet(comp)) {
-        constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
-        const Float16 Sa = divideExact(toFloat(sa), kAlphaScale);
-        const Float16 Da = divideExact(toFloat(da), kAlphaScale);
-        const Float16 S[3] = {premultiplyPlane(toFloat(P.r), Sa), premultiplyPlane(toFloat(P.g), Sa),
-                              premultiplyPlane(toFloat(P.b), Sa)};
-        const Float16 Dp[3] = {premultiplyPlane(toFloat(D.r), Da), premultiplyPlane(toFloat(D.g), Da),
-                               premultiplyPlane(toFloat(D.b), Da)};
-        Float16 X[3], Ra;
-        blendPlanes<kFormula>(S, Dp, Sa, Da, luminancePlanes(P), X, Ra);
-        Ra = clamp01(Ra);
-        out.r = comp ? __builtin_convertvector(clamp01(X[0] / Ra) * kColourScale, Int16) : out.r;
-        out.g = comp ? __builtin_convertvector(clamp01(X[1] / Ra) * kColourScale, Int16) : out.g;
-        out.b = comp ? __builtin_convertvector(clamp01(X[2] / Ra) * kColourScale, Int16) : out.b;
-        out.a = comp ? __builtin_convertvector(Ra * kAlphaScale, Int16) : out.a;
-    }
-    if (a.keepDstAlpha) out.a = D.a;
-    storePlanes(d, out, n);
-}
-
-template <int32_t Mode>
-[[gnu::target(MRV_AVX512_TARGET)]] void kernelRowsAvx512(const KernelArgs& a, int32_t rowBegin, int32_t rowEnd) {
-    using blend::kBlockPixels;
-    for (int32_t y = rowBegin; y < rowEnd; ++y) {
-        const ptrdiff_t srcOffset = static_cast<ptrdiff_t>(a.srcY + y) * a.srcStride + static_cast<ptrdiff_t>(a.srcX) * 4;
-        const uint16_t* s = a.src + srcOffset;
-        const uint16_t* m = a.mask ? a.mask + srcOffset : nullptr;
-        uint16_t* d = a.dst + static_cast<ptrdiff_t>(a.dstY + y) * a.dstStride + static_cast<ptrdiff_t>(a.dstX) * 4;
-        for (int32_t x = 0; x < a.width; x += kBlockPixels) {
-            // The source and mask rows stream from memory while the
-            // destination is usually a cache-sized band.
-            __builtin_prefetch(s + (x + kPrefetchPixels) * 4);
-            __builtin_prefetch(s + (x + kPrefetchPixels) * 4 + 32);
-            if (m) {
-                __builtin_prefetch(m + (x + kPrefetchPixels) * 4);
-                __builtin_prefetch(m + (x + kPrefetchPixels) * 4 + 32);
-            }
-            kernelBlock<Mode>(a, s + x * 4, m ? m + x * 4 : nullptr, d + x * 4, std::min(kBlockPixels, a.width - x));
-        }
-    }
-}
-
+namespace w16 {
+using namespace blend;
+using namespace blend::w16;
+#define MRV_WIDE_TARGET MRV_AVX512_TARGET
+#include "compositing/kernel_blocks.inc"
+#undef MRV_WIDE_TARGET
+}  // namespace w16
 #endif
 
 using RowsFn = void (*)(const KernelArgs&, int32_t, int32_t);
@@ -204,21 +138,27 @@ constexpr std::array<RowsFn, sizeof...(I)> makeKernelTable(std::index_sequence<I
     return {&kernelRows<static_cast<int32_t>(I)>...};
 }
 
-template <int32_t Mode>
+template <int32_t Mode, SimdLevel Level>
 constexpr RowsFn wideKernel() {
-#if MRV_WIDE_AVX512
-    if constexpr (hasWideKernel(Mode)) return &kernelRowsAvx512<Mode>;
+    if constexpr (hasWideKernel(Mode)) {
+#if MRV_WIDE_AVX2
+        if constexpr (Level == SimdLevel::Avx2) return &w8::kernelRowsWide<Mode>;
 #endif
+#if MRV_WIDE_AVX512
+        if constexpr (Level == SimdLevel::Avx512) return &w16::kernelRowsWide<Mode>;
+#endif
+    }
     return &kernelRows<Mode>;
 }
 
-template <size_t... I>
+template <SimdLevel Level, size_t... I>
 constexpr std::array<RowsFn, sizeof...(I)> makeWideKernelTable(std::index_sequence<I...>) {
-    return {wideKernel<static_cast<int32_t>(I)>()...};
+    return {wideKernel<static_cast<int32_t>(I), Level>()...};
 }
 
 constexpr auto kKernelTable = makeKernelTable(std::make_index_sequence<42>());
-constexpr auto kAvx512KernelTable = makeWideKernelTable(std::make_index_sequence<42>());
+constexpr auto kAvx2KernelTable = makeWideKernelTable<SimdLevel::Avx2>(std::make_index_sequence<42>());
+constexpr auto kAvx512KernelTable = makeWideKernelTable<SimdLevel::Avx512>(std::make_index_sequence<42>());
 
 // Rows of RGBA64 converted at a time by ApplyRGBA32ToLayer.
 constexpr int32_t kApplyStripRows = 128;
@@ -238,7 +178,10 @@ bool prepareKernel(const uint16_t* src, int32_t srcX, int32_t srcY, int32_t widt
     a = KernelArgs{src,    srcX, srcY, width, srcStride, maskMode == kMaskModeApply ? mask : nullptr,
                    dst,    dstX, dstY, dstStride,        std::max(opacity, 0),  keepDstAlpha != 0,
                    sameMode != 0, engine().core.alphaLayerOpacity};
-    const auto& table = activeSimdLevel() == SimdLevel::Avx512 ? kAvx512KernelTable : kKernelTable;
+    const SimdLevel level = activeSimdLevel();
+    const auto& table = level == SimdLevel::Avx512 ? kAvx512KernelTable
+                        : level == SimdLevel::Avx2 ? kAvx2KernelTable
+                                                   : kKernelTable;
     rows = table[static_cast<size_t>(mode)];
     return true;
 }

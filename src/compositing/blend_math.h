@@ -298,6 +298,8 @@ template <int C, typename V>
 [[gnu::always_inline]] inline V channelOfPixel(V v) {
     if constexpr (kLanes<V> == 4)
         return __builtin_shufflevector(v, v, C, C, C, C);
+    else if constexpr (kLanes<V> == 8)
+        return __builtin_shufflevector(v, v, C, C, C, C, 4 + C, 4 + C, 4 + C, 4 + C);
     else
         return __builtin_shufflevector(v, v, C, C, C, C, 4 + C, 4 + C, 4 + C, 4 + C, 8 + C, 8 + C, 8 + C, 8 + C, 12 + C,
                                        12 + C, 12 + C, 12 + C);

@@ -1,7 +1,10 @@
 // Helpers of the wide copies of the compositing loops (the view and the
-// blend kernel): sixteen pixels with one channel per 512-bit vector, and the
-// four-pixel vectors of blend_math.h. Only functions built for AVX-512 may
-// call the 512-bit ones.
+// blend kernel): a block of pixels with one channel per vector, sixteen on
+// AVX-512 (namespace w16) and eight on AVX2 (namespace w8), and the
+// four-pixel vectors of blend_math.h. Both namespaces offer the same names,
+// so the loops built on them are one source compiled once per instruction
+// set (the .inc files included in each namespace with MRV_WIDE_TARGET set).
+// Only functions built for a namespace's instructions may call its helpers.
 #pragma once
 
 #include <immintrin.h>
@@ -10,12 +13,15 @@
 
 #include "compositing/blend_math.h"
 
-// GCC inlines these helpers into the AVX-512 loops that call them; clang
-// refuses 512-bit vector values in any function not itself built for AVX-512,
-// so a clang build (the fuzzing build) keeps to the plain and AVX2 loops.
+// GCC inlines these helpers, and the generic vector helpers of
+// blend_math.h, into the wide loops that call them; clang refuses 256- and
+// 512-bit vector values in any function not itself built for AVX or
+// AVX-512, so a clang build (the fuzzing build) keeps to the plain loops.
 #if defined(__clang__)
+#define MRV_WIDE_AVX2 0
 #define MRV_WIDE_AVX512 0
 #else
+#define MRV_WIDE_AVX2 1
 #define MRV_WIDE_AVX512 1
 #endif
 
@@ -24,50 +30,143 @@ namespace mrv::blend {
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef uint32_t UInt16 __attribute__((vector_size(64)));
 
-// The pixel each lane of a four-pixel vector belongs to.
-constexpr Int16 kPixelOfLane{0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+// ---- A block of pixels, one channel per vector --------------------------
+// The loops that take a block of pixels a step keep each channel in a vector
+// of its own (lane k is pixel k), so that every instruction of the formula
+// table works on a whole block instead of four pixels and no lane is spent on
+// alphas. Pixels are split into channels as they are loaded and interleaved
+// again as they are stored.
+//
+// divideExact: x / d for the divisors below, as the product with the rounded
+// reciprocal corrected once by a fused multiply-add: the divider is the
+// bottleneck of the wide loops and this takes it out. For d = 65535 the
+// result equals the quotient for every float; for d = 65280 for every float
+// from 1e-30 up to 65536 (the products of a 16-bit channel and an alpha are
+// 0 or at least 1/65535); for d = 3 * 65280 for every integer sum of three
+// channels. All three were checked against the division exhaustively; the
+// check is per lane, so it holds for any vector width using the same three
+// operations.
 
-// x / d for the divisors below, as the product with the rounded reciprocal
-// corrected once by a fused multiply-add: the divider is the bottleneck of
-// the wide loops and this takes it out. For d = 65535 the result equals the
-// quotient for every float; for d = 65280 for every float from 1e-30 up to
-// 65536 (the products of a 16-bit channel and an alpha are 0 or at least
-// 1/65535); for d = 3 * 65280 for every integer sum of three channels. All
-// three were checked against the division exhaustively.
-[[gnu::always_inline, gnu::target("avx512f")]] inline Float16 divideExact(Float16 x, float d) {
+#define MRV_AVX2_TARGET "avx2,fma"
+#define MRV_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
+
+#if MRV_WIDE_AVX2
+// ---- Eight pixels per block (AVX2 with FMA) -----------------------------
+namespace w8 {
+
+typedef float FloatV __attribute__((vector_size(32)));
+typedef int32_t IntV __attribute__((vector_size(32)));
+typedef uint32_t UIntV __attribute__((vector_size(32)));
+typedef uint16_t U16x8 __attribute__((vector_size(16)));
+
+// Eight RGBA64 pixels as four channels of 32-bit lanes.
+struct PixelPlanes {
+    IntV r, g, b, a;
+};
+
+constexpr int32_t kBlockPixels = 8;
+constexpr IntV kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7};
+
+[[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline FloatV divideExact(FloatV x, float d) {
+    const __m256 X = reinterpret_cast<__m256>(x);
+    const __m256 y = _mm256_set1_ps(1.0f / d);
+    const __m256 q = _mm256_mul_ps(X, y);
+    const __m256 r = _mm256_fnmadd_ps(q, _mm256_set1_ps(d), X);
+    return reinterpret_cast<FloatV>(_mm256_fmadd_ps(r, y, q));
+}
+
+// True when any lane of m is set.
+[[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline bool anyLaneSet(IntV m) {
+    const __m256i v = reinterpret_cast<__m256i>(m);
+    return !_mm256_testz_si256(v, v);
+}
+
+// The 32-bit words of the first n (0..8) pixels: each pixel is two words,
+// and the first vector holds pixels 0..3.
+[[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline __m256i wordsOfPixels(int32_t n, int32_t firstPixel) {
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * (n - firstPixel)), index);
+}
+
+// The first n (1..8) pixels at p, split into channels; lanes from n on are
+// 0 and nothing past pixel n is read.
+[[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline PixelPlanes loadPlanes(const uint16_t* p, int32_t n) {
+    __m256i v0, v1;
+    if (n >= kBlockPixels) {
+        v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));
+    } else {
+        const int* words = reinterpret_cast<const int*>(p);
+        v0 = _mm256_maskload_epi32(words, wordsOfPixels(n, 0));
+        v1 = _mm256_maskload_epi32(words + 8, wordsOfPixels(n, 4));
+    }
+    const U16x16 a = reinterpret_cast<U16x16>(v0), b = reinterpret_cast<U16x16>(v1);
+    PixelPlanes out;
+    out.r = __builtin_convertvector(__builtin_shufflevector(a, b, 0, 4, 8, 12, 16, 20, 24, 28), IntV);
+    out.g = __builtin_convertvector(__builtin_shufflevector(a, b, 1, 5, 9, 13, 17, 21, 25, 29), IntV);
+    out.b = __builtin_convertvector(__builtin_shufflevector(a, b, 2, 6, 10, 14, 18, 22, 26, 30), IntV);
+    out.a = __builtin_convertvector(__builtin_shufflevector(a, b, 3, 7, 11, 15, 19, 23, 27, 31), IntV);
+    return out;
+}
+
+// The first n (1..8) pixels of v stored at p as 16-bit RGBA (each lane's
+// low 16 bits); nothing past pixel n is written.
+[[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline void storePlanes(uint16_t* p, const PixelPlanes& v,
+                                                                             int32_t n) {
+    const U16x8 r = __builtin_convertvector(v.r, U16x8), g = __builtin_convertvector(v.g, U16x8);
+    const U16x8 b = __builtin_convertvector(v.b, U16x8), a = __builtin_convertvector(v.a, U16x8);
+    const U16x16 rg = __builtin_shufflevector(r, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const U16x16 ba = __builtin_shufflevector(b, a, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i v0 = reinterpret_cast<__m256i>(
+        __builtin_shufflevector(rg, ba, 0, 8, 16, 24, 1, 9, 17, 25, 2, 10, 18, 26, 3, 11, 19, 27));
+    const __m256i v1 = reinterpret_cast<__m256i>(
+        __builtin_shufflevector(rg, ba, 4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31));
+    if (n >= kBlockPixels) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), v1);
+    } else {
+        int* words = reinterpret_cast<int*>(p);
+        _mm256_maskstore_epi32(words, wordsOfPixels(n, 0), v0);
+        _mm256_maskstore_epi32(words + 8, wordsOfPixels(n, 4), v1);
+    }
+}
+
+#define MRV_WIDE_TARGET MRV_AVX2_TARGET
+#include "compositing/wide_planes.inc"
+#undef MRV_WIDE_TARGET
+
+}  // namespace w8
+#endif  // MRV_WIDE_AVX2
+
+#if MRV_WIDE_AVX512
+// ---- Sixteen pixels per block (AVX-512) ---------------------------------
+namespace w16 {
+
+typedef float FloatV __attribute__((vector_size(64)));
+typedef int32_t IntV __attribute__((vector_size(64)));
+typedef uint32_t UIntV __attribute__((vector_size(64)));
+
+// Sixteen RGBA64 pixels as four channels of 32-bit lanes.
+struct PixelPlanes {
+    IntV r, g, b, a;
+};
+
+constexpr int32_t kBlockPixels = 16;
+constexpr IntV kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline FloatV divideExact(FloatV x, float d) {
     const __m512 X = reinterpret_cast<__m512>(x);
     const __m512 y = _mm512_set1_ps(1.0f / d);
     const __m512 q = _mm512_mul_ps(X, y);
     const __m512 r = _mm512_fnmadd_ps(q, _mm512_set1_ps(d), X);
-    return reinterpret_cast<Float16>(_mm512_fmadd_ps(r, y, q));
+    return reinterpret_cast<FloatV>(_mm512_fmadd_ps(r, y, q));
 }
 
-#if MRV_WIDE_AVX512
-// ---- Sixteen pixels, one channel per vector ----------------------------
-// The loops that take sixteen pixels a step keep each channel in a vector of
-// its own (lane k is pixel k), so that every instruction of the formula
-// table works on sixteen pixels instead of four and no lane is spent on
-// alphas. Pixels are split into channels as they are loaded and interleaved
-// again as they are stored.
-
-#define MRV_AVX512_TARGET "avx512f,avx512bw,avx512dq,avx512vl"
-
-// Sixteen RGBA64 pixels as four channels of 32-bit lanes.
-struct PixelPlanes {
-    Int16 r, g, b, a;
-};
-
-constexpr int32_t kBlockPixels = 16;
-constexpr Int16 kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
 // True when any lane of m is set, through a mask register.
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline bool anyLaneSet(Int16 m) {
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline bool anyLaneSet(IntV m) {
     const __m512i v = reinterpret_cast<__m512i>(m);
     return _mm512_test_epi32_mask(v, v) != 0;
 }
-
-// Every lane below n (0..16).
-[[gnu::always_inline]] inline Int16 firstLanes(int32_t n) { return kLaneIndex < n; }
 
 // Word indices that gather red and green (and blue and alpha) of sixteen
 // interleaved pixels held in two vectors, and that interleave them again.
@@ -95,8 +194,8 @@ typedef uint16_t U16x32 __attribute__((vector_size(64)));
 
 // Sixteen 16-bit values zero-extended to 32-bit lanes in one instruction
 // (the generic conversion is lowered in halves).
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Int16 widen(U16x16 v) {
-    return reinterpret_cast<Int16>(_mm512_maskz_cvtepu16_epi32(0xFFFF, reinterpret_cast<__m256i>(v)));
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline IntV widen(U16x16 v) {
+    return reinterpret_cast<IntV>(_mm512_maskz_cvtepu16_epi32(0xFFFF, reinterpret_cast<__m256i>(v)));
 }
 
 // The first n (1..16) pixels at p, split into channels; lanes from n on are
@@ -141,46 +240,11 @@ typedef uint16_t U16x32 __attribute__((vector_size(64)));
     }
 }
 
-// applyLayerMask() on sixteen pixels, where `where` is set and the mask
-// pixel's alpha is not 0.
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Int16 maskPlanes(Int16 sa, const PixelPlanes& M,
-                                                                               Int16 where) {
-    const UInt16 grey = reinterpret_cast<UInt16>(M.r + M.g + M.b) / 3u;
-    const Int16 masked = reinterpret_cast<Int16>((grey * reinterpret_cast<UInt16>(sa)) >> 16);
-    return (where & (M.a != 0)) ? masked : sa;
-}
+#define MRV_WIDE_TARGET MRV_AVX512_TARGET
+#include "compositing/wide_planes.inc"
+#undef MRV_WIDE_TARGET
 
-// premultiply() of one channel of sixteen pixels.
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Float16 premultiplyPlane(Float16 channel, Float16 alpha) {
-    return divideExact(channel * alpha, kColourScale);
-}
-
-// sourceLuminance() of sixteen pixels.
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline Float16 luminancePlanes(const PixelPlanes& P) {
-    return divideExact(__builtin_convertvector(P.r + P.g + P.b, Float16), 3.0f * kColourScale);
-}
-
-[[gnu::always_inline]] inline Float16 toFloat(Int16 v) { return __builtin_convertvector(v, Float16); }
-
-// The formula table on sixteen pixels: S and D the premultiplied channels,
-// X the unclamped result per channel, Ra the unclamped result alpha. The
-// operations are blendLanes' on every lane, Texturize's mean of the three
-// destination channels included.
-template <int32_t Mode>
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void blendPlanes(const Float16 (&S)[3],
-                                                                               const Float16 (&D)[3], Float16 sa,
-                                                                               Float16 da, Float16 lumS,
-                                                                               Float16 (&X)[3], Float16& Ra) {
-    if constexpr (Mode == kModeTexturize) {
-        const Float16 Dc[3] = {D[0] / da, D[1] / da, D[2] / da};
-        const Float16 sum = Dc[0] + Dc[1] + Dc[2];
-        const Float16 m = sum / 3.0f + (lumS - 0.5f) * sa;
-        Ra = da;
-        for (int c = 0; c < 3; ++c) X[c] = Dc[c] + 1.75f * sa * (m - 0.5f);
-    } else {
-        for (int c = 0; c < 3; ++c) X[c] = blendLanes<Float16, true>(Mode, S[c], D[c], sa, da, lumS, Ra);
-    }
-}
+}  // namespace w16
 #endif  // MRV_WIDE_AVX512
 
 }  // namespace mrv::blend

@@ -13,7 +13,9 @@ SimdLevel detect() {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
         return SimdLevel::Avx512;
-    if (__builtin_cpu_supports("avx2")) return SimdLevel::Avx2;
+    // The AVX2 copies use fused multiply-adds (the exact divisions of the
+    // compositing loops), so that level needs FMA as well.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SimdLevel::Avx2;
     return SimdLevel::Plain;
 }
 

@@ -15,9 +15,9 @@
 // colour with its alpha once any entry needed the formula table.
 //
 // The plain loops keep accumulators four columns to a block, channel by
-// channel side by side (the AVX2 finish takes such a block per step). On
-// processors with AVX-512, contiguous columns are composited sixteen at a
-// time with one channel per vector; the entries and modes without that copy
+// channel side by side. On processors with AVX2 or AVX-512, contiguous
+// columns are composited eight or sixteen at a time with one channel per
+// vector; the entries and modes without that copy
 // work on the same tile converted to blocks of four and back, exactly. The
 // wide copies decide each lane exactly as the per-pixel loop decides each
 // pixel and compute the same operations, so they write the same bytes.
@@ -223,8 +223,6 @@ constexpr bool hasWideEntry(int32_t mode) {
     return (mode <= kLastPlainMode && mode != kModeTexturize3Colour) || mode == 21;
 }
 
-[[gnu::always_inline]] inline Int16 directMask(const AccQuad& q) { return q.direct; }
-
 using EntryRowFn = void (*)(const Entry&, const Plan&, int32_t, AccQuad*, int32_t, int32_t);
 
 template <size_t... I>
@@ -340,257 +338,8 @@ void finishPlainRow(const AccQuad* acc, const Plan& plan, int32_t y, int32_t uBe
         finishPlainPixel(acc[u >> 2], u & 3, colX[u], ySquare, out + static_cast<ptrdiff_t>(u) * 3);
 }
 
-// finishPlainRow four pixels at a time (contiguous columns only).
-[[gnu::always_inline]] inline void finishPlainRowWide(const AccQuad* acc, const Plan& plan, int32_t y, int32_t uBegin,
-                                                      int32_t uEnd, uint8_t* out) {
-    const int32_t* colX = plan.colX.data();
-    const int32_t ySquare = y >> kSquareShift;
-    const Float16 scale{kColourScale, kColourScale, kColourScale, kAlphaScale, kColourScale, kColourScale,
-                        kColourScale, kAlphaScale,  kColourScale, kColourScale, kColourScale, kAlphaScale,
-                        kColourScale, kColourScale, kColourScale, kAlphaScale};
-    int32_t u = uBegin;
-    for (; u + 4 <= uEnd; u += 4) {
-        const AccQuad& q = acc[u >> 2];
-        const UInt16 D = __builtin_convertvector(*reinterpret_cast<const U16x16*>(q.d), UInt16);
-        const UInt16 F = reinterpret_cast<UInt16>(__builtin_convertvector(q.c * scale, Int16));
-        UInt16 v = directMask(q) ? D : F;
-        const UInt16 A = channelOfPixel<3>(v);
-        const Int16 x = colX[u] + kPixelOfLane;
-        const UInt16 checker = (((x >> kSquareShift) + ySquare) & 1) != 0 ? UInt16{} + kCheckerDark : UInt16{} + kCheckerLight;
-        const UInt16 bg = (checker * (65535 - A)) >> 8;
-        v = A < 65535 ? (((A * v) >> 8) + bg) >> 8 : v;
-        uint8_t* o = out + static_cast<ptrdiff_t>(u) * 3;
-        for (int k = 0; k < 4; ++k) {
-            o[3 * k] = static_cast<uint8_t>(v[4 * k + 2] >> 8);
-            o[3 * k + 1] = static_cast<uint8_t>(v[4 * k + 1] >> 8);
-            o[3 * k + 2] = static_cast<uint8_t>(v[4 * k] >> 8);
-        }
-    }
-    for (; u < uEnd; ++u) finishPlainPixel(acc[u >> 2], u & 3, colX[u], ySquare, out + static_cast<ptrdiff_t>(u) * 3);
-}
-
-[[gnu::target("avx2")]] void finishPlainRowAvx2(const AccQuad* acc, const Plan& plan, int32_t y, int32_t uBegin,
-                                                int32_t uEnd, uint8_t* out) {
-    finishPlainRowWide(acc, plan, y, uBegin, uEnd, out);
-}
 
 
-#if MRV_WIDE_AVX512
-// ---- Sixteen accumulators at a time (AVX-512) -------------------------
-// The accumulators of sixteen neighbouring columns, one channel per vector:
-// lane k is column k of the block. A direct lane holds its 16-bit values as
-// floats (every one of them is exact in single precision), so both kinds of
-// accumulator share the four channel vectors and the direct mask tells them
-// apart; "empty" (alpha 0) reads the same for both.
-struct alignas(64) AccBlock {
-    Float16 r, g, b, a;
-    Int16 direct;  // per lane: -1 while its pixel is direct, else 0
-};
-
-// entryPixel on the first n (1..16) columns of a block at once: px the
-// layer pixels, mp null or the mask pixels (maskN of them lie inside the
-// mask layer). Every lane takes the branch its pixel would take, with the
-// same operations, and the formula table runs on all sixteen when any
-// lane needs it.
-template <int32_t Mode>
-[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void entryBlock(const Entry& e, const Plan& plan,
-                                                                             const uint16_t* px, const uint16_t* mp,
-                                                                             int32_t maskN, AccBlock& q, int32_t n) {
-    constexpr bool kAlphaFamily = Mode > kLastPlainMode;
-    const PixelPlanes P = loadPlanes(px, n);
-    Int16 sa = P.a;
-    Int16 live = firstLanes(n);
-    if (e.forcedOpaque) {
-        sa = Int16{} + 65535;
-    } else {
-        if constexpr (!kAlphaFamily) {
-            live &= sa != 0;
-            if (!anyLaneSet(live)) return;
-        }
-        if (mp) sa = maskPlanes(sa, loadPlanes(mp, maskN), live);
-    }
-    if (e.opacity < kFullOpacity) sa = ((e.opacity + 1) * sa) >> 8;
-    if constexpr (Mode == 21) sa = sa > 0 ? Int16{} + plan.alo : sa;
-    const Int16 dm = q.direct;
-    const Float16 R = q.r, G = q.g, B = q.b, A = q.a;
-    const Int16 empty = A == 0.0f;
-    const Int16 opaqueNormal = Mode == kModeNormal ? (sa >= kOpaqueColourAlpha) : Int16{};
-    const Int16 setSource = live & empty;
-    const Int16 setOpaque = live & ~empty & opaqueNormal;
-    const Int16 comp = live & ~empty & ~opaqueNormal & (sa != 0);
-    // Over an empty accumulator the Texturize modes leave it transparent
-    // black; setOpaque is Normal's alone.
-    constexpr bool kTexturize = Mode >= kModeTexturize && Mode <= kModeTexturize3Colour;
-    const Int16 set = setSource | setOpaque;
-    const Float16 zero{};
-    Float16 nr = set ? (kTexturize ? zero : toFloat(P.r)) : R;
-    Float16 ng = set ? (kTexturize ? zero : toFloat(P.g)) : G;
-    Float16 nb = set ? (kTexturize ? zero : toFloat(P.b)) : B;
-    Float16 na = setSource ? (kTexturize ? zero : toFloat(sa)) : (setOpaque ? zero + kAlphaScale : A);
-    Int16 ndm = set ? Int16{} - 1 : dm;
-    if (anyLaneSet(comp)) {
-        constexpr int32_t kFormula = Mode <= kModeTexturize3Colour ? Mode : kModeNormal;
-        const Float16 Sa = divideExact(toFloat(sa), kAlphaScale);
-        const Float16 S[3] = {premultiplyPlane(toFloat(P.r), Sa), premultiplyPlane(toFloat(P.g), Sa),
-                              premultiplyPlane(toFloat(P.b), Sa)};
-        // A direct accumulator is premultiplied as the kernel premultiplies
-        // a 16-bit destination; a floating one holds straight colour.
-        const Float16 Da = dm ? divideExact(A, kAlphaScale) : A;
-        const Float16 D[3] = {dm ? premultiplyPlane(R, Da) : R * Da, dm ? premultiplyPlane(G, Da) : G * Da,
-                              dm ? premultiplyPlane(B, Da) : B * Da};
-        Float16 X[3], Ra;
-        blendPlanes<kFormula>(S, D, Sa, Da, luminancePlanes(P), X, Ra);
-        Ra = clamp01(Ra);
-        nr = comp ? clamp01(X[0] / Ra) : nr;
-        ng = comp ? clamp01(X[1] / Ra) : ng;
-        nb = comp ? clamp01(X[2] / Ra) : nb;
-        na = comp ? Ra : na;
-        ndm = comp ? Int16{} : ndm;
-    }
-    q.r = nr;
-    q.g = ng;
-    q.b = nb;
-    q.a = na;
-    q.direct = ndm;
-}
-
-// One list entry laid over a tile of blocks (contiguous columns).
-template <int32_t Mode>
-[[gnu::target(MRV_AVX512_TARGET)]] void entryRowBlocks(const Entry& e, const Plan& plan, int32_t y, AccBlock* acc,
-                                                      int32_t uBegin, int32_t uEnd) {
-    EntryRows r;
-    if (!entryRows(e, y, uEnd, r)) return;
-    const int32_t firstX = plan.colX[0];
-    for (int32_t u = uBegin; u < r.uStop; u += kBlockPixels) {
-        const uint16_t* px = r.row + static_cast<size_t>(firstX + u) * 4;
-        __builtin_prefetch(px + kPrefetchPixels * 4);
-        __builtin_prefetch(px + kPrefetchPixels * 4 + 32);
-        const uint16_t* mp = u < r.maskCols ? r.maskRow + static_cast<size_t>(firstX + u) * 4 : nullptr;
-        if (mp) {
-            __builtin_prefetch(mp + kPrefetchPixels * 4);
-            __builtin_prefetch(mp + kPrefetchPixels * 4 + 32);
-        }
-        const int32_t n = std::min(kBlockPixels, r.uStop - u);
-        entryBlock<Mode>(e, plan, px, mp, std::min(n, r.maskCols - u), acc[u / kBlockPixels], n);
-    }
-}
-
-using BlockRowFn = void (*)(const Entry&, const Plan&, int32_t, AccBlock*, int32_t, int32_t);
-
-template <int32_t Mode>
-constexpr BlockRowFn blockEntry() {
-    if constexpr (hasWideEntry(Mode))
-        return &entryRowBlocks<Mode>;
-    else
-        return nullptr;
-}
-
-template <size_t... I>
-constexpr std::array<BlockRowFn, sizeof...(I)> makeBlockTable(std::index_sequence<I...>) {
-    return {blockEntry<static_cast<int32_t>(I)>()...};
-}
-
-constexpr auto kBlockTable = makeBlockTable(std::make_index_sequence<kBlendModeCount>());
-
-// backgroundRow over blocks.
-[[gnu::target(MRV_AVX512_TARGET)]] void backgroundBlocks(const Entry& e, const Plan& plan, int32_t y, AccBlock* acc,
-                                                        int32_t uBegin, int32_t uEnd) {
-    const LayerSlot& s = *e.slot;
-    const uint16_t* row = s.pixels + static_cast<size_t>(y) * s.stride + static_cast<size_t>(plan.colX[0]) * 4;
-    const Float16 sa = Float16{} + static_cast<float>(applyOpacity(65535, e.opacity));
-    for (int32_t u = uBegin; u < uEnd; u += kBlockPixels) {
-        const uint16_t* px = row + static_cast<size_t>(u) * 4;
-        __builtin_prefetch(px + kPrefetchPixels * 4);
-        __builtin_prefetch(px + kPrefetchPixels * 4 + 32);
-        const PixelPlanes P = loadPlanes(px, std::min(kBlockPixels, uEnd - u));
-        AccBlock& q = acc[u / kBlockPixels];
-        q.r = toFloat(P.r);
-        q.g = toFloat(P.g);
-        q.b = toFloat(P.b);
-        q.a = sa;
-        q.direct = Int16{} - 1;
-    }
-}
-
-// Empty accumulators: direct, transparent black.
-void clearBlocks(AccBlock* acc, int32_t uBegin, int32_t uEnd) {
-    AccBlock empty{};
-    empty.direct = Int16{} - 1;
-    std::fill(acc + uBegin / kBlockPixels, acc + (uEnd + kBlockPixels - 1) / kBlockPixels, empty);
-}
-
-// The same accumulators in blocks of four, and back.
-void blocksToQuads(const AccBlock* blocks, AccQuad* quads, int32_t uBegin, int32_t uEnd) {
-    for (int32_t u = uBegin; u < uEnd; ++u) {
-        const AccBlock& b = blocks[u / kBlockPixels];
-        const int32_t l = u % kBlockPixels;
-        AccQuad& q = quads[u >> 2];
-        if (b.direct[l])
-            setDirect(q, u & 3, static_cast<int32_t>(b.r[l]), static_cast<int32_t>(b.g[l]), static_cast<int32_t>(b.b[l]),
-                      static_cast<int32_t>(b.a[l]));
-        else
-            setFloat(q, u & 3, Float4{b.r[l], b.g[l], b.b[l], b.a[l]});
-    }
-}
-
-void quadsToBlocks(const AccQuad* quads, AccBlock* blocks, int32_t uBegin, int32_t uEnd) {
-    for (int32_t u = uBegin; u < uEnd; ++u) {
-        AccBlock& b = blocks[u / kBlockPixels];
-        const int32_t l = u % kBlockPixels;
-        const AccQuad& q = quads[u >> 2];
-        const int32_t k = u & 3;
-        const bool direct = isDirect(q, k);
-        for (int c = 0; c < 4; ++c) {
-            const float v = direct ? static_cast<float>(q.d[4 * k + c]) : q.c[4 * k + c];
-            (c == 0 ? b.r : c == 1 ? b.g : c == 2 ? b.b : b.a)[l] = v;
-        }
-        b.direct[l] = direct ? -1 : 0;
-    }
-}
-
-// Byte indices that keep blue, green and red of each 32-bit pixel word in
-// the first twelve bytes of each 128-bit lane.
-alignas(64) constexpr uint8_t kPackBytes[64] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
-                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
-                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
-                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
-
-// finishPlainPixel on a tile of blocks: the checkerboard under what is not
-// opaque, then three bytes a pixel.
-[[gnu::target(MRV_AVX512_TARGET)]] void finishBlocks(const AccBlock* acc, const Plan& plan, int32_t y, int32_t uBegin,
-                                                    int32_t uEnd, uint8_t* out) {
-    const int32_t ySquare = y >> kSquareShift;
-    const int32_t firstX = plan.colX[0];
-    const __m512i packBytes = _mm512_load_si512(kPackBytes);
-    for (int32_t u = uBegin; u < uEnd; u += kBlockPixels) {
-        const AccBlock& q = acc[u / kBlockPixels];
-        const Int16 dm = q.direct;
-        UInt16 r = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.r, Int16)
-                                               : __builtin_convertvector(q.r * kColourScale, Int16));
-        UInt16 g = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.g, Int16)
-                                               : __builtin_convertvector(q.g * kColourScale, Int16));
-        UInt16 b = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.b, Int16)
-                                               : __builtin_convertvector(q.b * kColourScale, Int16));
-        const UInt16 A = reinterpret_cast<UInt16>(dm ? __builtin_convertvector(q.a, Int16)
-                                                     : __builtin_convertvector(q.a * kAlphaScale, Int16));
-        const Int16 x = firstX + u + kLaneIndex;
-        const UInt16 checker =
-            (((x >> kSquareShift) + ySquare) & 1) != 0 ? UInt16{} + kCheckerDark : UInt16{} + kCheckerLight;
-        const UInt16 bg = (checker * (65535 - A)) >> 8;
-        const Int16 seeThrough = A < 65535;
-        r = seeThrough ? (((A * r) >> 8) + bg) >> 8 : r;
-        g = seeThrough ? (((A * g) >> 8) + bg) >> 8 : g;
-        b = seeThrough ? (((A * b) >> 8) + bg) >> 8 : b;
-        const UInt16 words = (b >> 8) | ((g >> 8) << 8) | ((r >> 8) << 16);
-        const Int16 lanes = reinterpret_cast<Int16>(_mm512_shuffle_epi8(reinterpret_cast<__m512i>(words), packBytes));
-        const __m512i bytes = reinterpret_cast<__m512i>(
-            __builtin_shufflevector(lanes, lanes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15));
-        const int32_t n = std::min(kBlockPixels, uEnd - u);
-        const uint64_t keep = (uint64_t{1} << (3 * n)) - 1;
-        _mm512_mask_storeu_epi8(out + static_cast<ptrdiff_t>(u) * 3, keep, bytes);
-    }
-}
-#endif  // MRV_WIDE_AVX512
 
 using FinishRowFn = void (*)(const AccQuad*, const Plan&, int32_t, int32_t, int32_t, uint8_t*);
 
@@ -611,13 +360,6 @@ void finishTile(const AccQuad* acc, const Plan& plan, int32_t y, int32_t maskY, 
     }
 }
 
-// The scratch rows of one worker.
-struct Scratch {
-    std::vector<AccQuad> quads;
-#if MRV_WIDE_AVX512
-    std::vector<AccBlock> blocks;
-#endif
-};
 
 // One tile of accumulators in blocks of four, taken through the list and
 // finished.
@@ -644,53 +386,83 @@ void compositeTileQuads(const Plan& plan, const std::array<EntryRowFn, kBlendMod
         finishTile(acc.data(), plan, y, maskY, uBegin, uEnd, out);
 }
 
-#if MRV_WIDE_AVX512
-// One tile of accumulators in blocks of sixteen (contiguous columns only).
-// Entries without a sixteen-pixel copy and the general finish work on the
-// tile in blocks of four, converted there and back exactly.
-void compositeTileBlocks(const Plan& plan, int32_t y, int32_t maskY, int32_t uBegin, int32_t uEnd, Scratch& scratch,
-                         uint8_t* out) {
-    AccBlock* acc = scratch.blocks.data();
-    const Entry* first = plan.entries.data();
-    const Entry* end = first + plan.entries.size();
-    if (first != end && backgroundCoversRow(*first, y, uEnd)) {
-        backgroundBlocks(*first, plan, y, acc, uBegin, uEnd);
-        ++first;
+// ---- Blocks of columns, one channel per vector ------------------------
+// Eight columns a step on AVX2, sixteen on AVX-512: one source built for
+// each. storeBgr writes the three display bytes of the first n pixels of a
+// block from their words 0x00RRGGBB (red in the high byte).
+#if MRV_WIDE_AVX2
+namespace w8 {
+using namespace blend::w8;
+
+[[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline void storeBgr(uint8_t* out, UIntV words, int32_t n) {
+    // Blue, green and red of each word into the first twelve bytes of each
+    // 128-bit half, then the halves' twelve bytes side by side.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0, 1, 2, 4,
+                                          5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+    __m256i v = _mm256_shuffle_epi8(reinterpret_cast<__m256i>(words), pack);
+    v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    if (n >= kBlockPixels) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(v, 1));
     } else {
-        clearBlocks(acc, uBegin, uEnd);
-    }
-    for (const Entry* e = first; e != end; ++e) {
-        const BlockRowFn fn = kBlockTable[static_cast<size_t>(e->mode)];
-        if (fn) {
-            fn(*e, plan, y, acc, uBegin, uEnd);
-        } else {
-            blocksToQuads(acc, scratch.quads.data(), uBegin, uEnd);
-            kContiguousTable[static_cast<size_t>(e->mode)](*e, plan, y, scratch.quads.data(), uBegin, uEnd);
-            quadsToBlocks(scratch.quads.data(), acc, uBegin, uEnd);
-        }
-    }
-    if (!plan.trace && !plan.maskPlane && plan.repeat == 1) {
-        finishBlocks(acc, plan, y, uBegin, uEnd, out);
-    } else {
-        blocksToQuads(acc, scratch.quads.data(), uBegin, uEnd);
-        finishTile(scratch.quads.data(), plan, y, maskY, uBegin, uEnd, out);
+        alignas(32) uint8_t bytes[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), v);
+        std::memcpy(out, bytes, static_cast<size_t>(n) * 3);
     }
 }
+
+#define MRV_WIDE_TARGET MRV_AVX2_TARGET
+#include "compositing/view_blocks.inc"
+#undef MRV_WIDE_TARGET
+}  // namespace w8
+#endif  // MRV_WIDE_AVX2
+
+#if MRV_WIDE_AVX512
+namespace w16 {
+using namespace blend::w16;
+
+// Byte indices that keep blue, green and red of each 32-bit pixel word in
+// the first twelve bytes of each 128-bit lane.
+alignas(64) constexpr uint8_t kPackBytes[64] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80,
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0x80, 0x80, 0x80, 0x80};
+
+[[gnu::always_inline, gnu::target(MRV_AVX512_TARGET)]] inline void storeBgr(uint8_t* out, UIntV words, int32_t n) {
+    const __m512i packBytes = _mm512_load_si512(kPackBytes);
+    const IntV lanes = reinterpret_cast<IntV>(_mm512_shuffle_epi8(reinterpret_cast<__m512i>(words), packBytes));
+    const __m512i bytes = reinterpret_cast<__m512i>(
+        __builtin_shufflevector(lanes, lanes, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15));
+    const uint64_t keep = (uint64_t{1} << (3 * n)) - 1;
+    _mm512_mask_storeu_epi8(out, keep, bytes);
+}
+
+#define MRV_WIDE_TARGET MRV_AVX512_TARGET
+#include "compositing/view_blocks.inc"
+#undef MRV_WIDE_TARGET
+}  // namespace w16
+#endif  // MRV_WIDE_AVX512
+
+// The scratch rows of one worker.
+struct Scratch {
+    std::vector<AccQuad> quads;
+#if MRV_WIDE_AVX2
+    std::vector<w8::AccBlock> blocks8;
 #endif
+#if MRV_WIDE_AVX512
+    std::vector<w16::AccBlock> blocks16;
+#endif
+};
 
 void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t rowBegin, int32_t rowEnd,
                 Scratch& scratch) {
     const int32_t nu = static_cast<int32_t>(plan.colX.size());
     const SimdLevel level = plan.level;
     const std::array<EntryRowFn, kBlendModeCount>* table = &kGatherTable;
-    FinishRowFn finishRow = &finishPlainRow;
-    if (plan.contiguous) {
-        table = &kContiguousTable;
-        finishRow = level == SimdLevel::Avx2 ? &finishPlainRowAvx2 : &finishPlainRow;
-    }
-#if MRV_WIDE_AVX512
-    const bool blocks = plan.contiguous && level == SimdLevel::Avx512;
-#endif
+    const FinishRowFn finishRow = &finishPlainRow;
+    if (plan.contiguous) table = &kContiguousTable;
+    const bool blocks = plan.contiguous && ((MRV_WIDE_AVX2 && level == SimdLevel::Avx2) ||
+                                            (MRV_WIDE_AVX512 && level == SimdLevel::Avx512));
     const size_t rowBytes = static_cast<size_t>(plan.displayCols) * 3;
     for (int32_t j = rowBegin; j < rowEnd; ++j) {
         uint8_t* out = buffer + static_cast<ptrdiff_t>(j) * stride;
@@ -707,12 +479,19 @@ void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t row
         // every entry.
         for (int32_t uBegin = 0; uBegin < nu; uBegin += kTileColumns) {
             const int32_t uEnd = std::min(nu, uBegin + kTileColumns);
-#if MRV_WIDE_AVX512
             if (blocks) {
-                compositeTileBlocks(plan, y, maskY, uBegin, uEnd, scratch, out);
-                continue;
-            }
+#if MRV_WIDE_AVX512
+                if (level == SimdLevel::Avx512) {
+                    w16::compositeTileBlocks(plan, y, maskY, uBegin, uEnd, scratch.blocks16.data(),
+                                             scratch.quads.data(), out);
+                    continue;
+                }
 #endif
+#if MRV_WIDE_AVX2
+                w8::compositeTileBlocks(plan, y, maskY, uBegin, uEnd, scratch.blocks8.data(), scratch.quads.data(), out);
+                continue;
+#endif
+            }
             compositeTileQuads(plan, *table, finishRow, y, maskY, uBegin, uEnd, scratch.quads, out);
         }
     }
@@ -873,7 +652,11 @@ void renderView(uint8_t* buffer, int32_t stride, int32_t x0, int32_t y0, int32_t
         s.quads.resize((plan.colX.size() + 3) / 4);
 #if MRV_WIDE_AVX512
         if (plan.contiguous && plan.level == SimdLevel::Avx512)
-            s.blocks.resize((plan.colX.size() + kBlockPixels - 1) / kBlockPixels);
+            s.blocks16.resize((plan.colX.size() + blend::w16::kBlockPixels - 1) / blend::w16::kBlockPixels);
+#endif
+#if MRV_WIDE_AVX2
+        if (plan.contiguous && plan.level == SimdLevel::Avx2)
+            s.blocks8.resize((plan.colX.size() + blend::w8::kBlockPixels - 1) / blend::w8::kBlockPixels);
 #endif
     }
     const int64_t work = static_cast<int64_t>(plan.colX.size()) * rows * std::max<int64_t>(1, plan.entries.size());
