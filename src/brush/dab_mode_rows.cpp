@@ -261,12 +261,12 @@ struct Pixels {
 }
 
 // With AVX2 the masks work on 32-bit words, two to a pixel.
-[[gnu::target("avx2")]] inline __m256i pixelWordMask(int32_t pixels) {
+[[gnu::target("avx2,fma")]] inline __m256i pixelWordMask(int32_t pixels) {
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * pixels), index);
 }
 
-[[gnu::target("avx2")]] inline void loadRaw(const uint16_t* p, int32_t count, Lanes<8>::Px& a, Lanes<8>::Px& b) {
+[[gnu::target("avx2,fma")]] inline void loadRaw(const uint16_t* p, int32_t count, Lanes<8>::Px& a, Lanes<8>::Px& b) {
     const int32_t first = count < 4 ? count : 4;
     const int32_t second = count <= 4 ? 0 : count - 4;
     a = reinterpret_cast<Lanes<8>::Px>(_mm256_maskload_epi32(reinterpret_cast<const int*>(p), pixelWordMask(first)));
@@ -274,7 +274,7 @@ struct Pixels {
         _mm256_maskload_epi32(reinterpret_cast<const int*>(p + 16), pixelWordMask(second)));
 }
 
-[[gnu::target("avx2")]] inline void storeRaw(uint16_t* p, int32_t count, Lanes<8>::Px a, Lanes<8>::Px b) {
+[[gnu::target("avx2,fma")]] inline void storeRaw(uint16_t* p, int32_t count, Lanes<8>::Px a, Lanes<8>::Px b) {
     const int32_t first = count < 4 ? count : 4;
     const int32_t second = count <= 4 ? 0 : count - 4;
     _mm256_maskstore_epi32(reinterpret_cast<int*>(p), pixelWordMask(first), reinterpret_cast<__m256i>(a));
@@ -364,7 +364,7 @@ template <int W>
     return _mm512_test_epi32_mask(x, x) != 0;
 }
 
-[[gnu::target("avx2")]] inline bool anyLane(Lanes<8>::I m) {
+[[gnu::target("avx2,fma")]] inline bool anyLane(Lanes<8>::I m) {
     const __m256i x = reinterpret_cast<__m256i>(m);
     return !_mm256_testz_si256(x, x);
 }
@@ -374,7 +374,7 @@ template <int W>
     return _mm512_test_epi64_mask(x, x);
 }
 
-[[gnu::target("avx2")]] inline uint32_t laneBits(Lanes<8>::DMask m) {
+[[gnu::target("avx2,fma")]] inline uint32_t laneBits(Lanes<8>::DMask m) {
     return static_cast<uint32_t>(_mm256_movemask_pd(reinterpret_cast<__m256d>(m)));
 }
 
@@ -431,13 +431,16 @@ template <int W>
     return joinTruncated<W>(lo, hi, std::make_index_sequence<W>{});
 }
 
-// x / 65535.0 for the "Soft Light" lanes. With AVX-512 the quotient is the
+// x / 65535.0 for the "Soft Light" lanes. The quotient is the
 // product with the rounded reciprocal corrected once by a fused
 // multiply-add; for every integer 0..65535 that equals the division exactly
 // (a test checks the identity over all of them, and runs "Soft Light" over
-// every 16-bit value at every level). The AVX2 copy divides. The target-specific helpers are not marked always-inline (a
-// helper built for the baseline may not force-inline them); the vector
-// copies flatten every call instead.
+// every 16-bit value at every level). The AVX2 level is only chosen on
+// processors with FMA, so its copies are built with it and take the same
+// route. The target-specific helpers are not marked always-inline (a helper
+// built for the baseline may not force-inline them); the vector copies
+// flatten every call instead. Contraction stays off, so FMA appears only
+// where it is written.
 [[gnu::target("avx512f")]] inline Lanes<16>::D over65535(Lanes<16>::D x) {
     const __m512d X = reinterpret_cast<__m512d>(x);
     const __m512d r = _mm512_set1_pd(1.0 / 65535.0);
@@ -446,7 +449,13 @@ template <int W>
     return reinterpret_cast<Lanes<16>::D>(_mm512_fmadd_pd(e, r, q));
 }
 
-[[gnu::target("avx2")]] inline Lanes<8>::D over65535(Lanes<8>::D x) { return x / 65535.0; }
+[[gnu::target("avx2,fma")]] inline Lanes<8>::D over65535(Lanes<8>::D x) {
+    const __m256d X = reinterpret_cast<__m256d>(x);
+    const __m256d r = _mm256_set1_pd(1.0 / 65535.0);
+    const __m256d q = _mm256_mul_pd(X, r);
+    const __m256d e = _mm256_fnmadd_pd(q, _mm256_set1_pd(65535.0), X);
+    return reinterpret_cast<Lanes<8>::D>(_mm256_fmadd_pd(e, r, q));
+}
 
 // sqrt(d / 65535.0) for every 16-bit d, computed by the same double
 // expression as the plain "Soft Light": looking it up gives the bits of
@@ -469,7 +478,7 @@ const double* sqrtTable() {
     return reinterpret_cast<Lanes<16>::D>(_mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, reinterpret_cast<__m256i>(d), table, 8));
 }
 
-[[gnu::target("avx2")]] inline Lanes<8>::D rootsOf(Lanes<8>::IHalf d, const double* table) {
+[[gnu::target("avx2,fma")]] inline Lanes<8>::D rootsOf(Lanes<8>::IHalf d, const double* table) {
     return reinterpret_cast<Lanes<8>::D>(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, reinterpret_cast<__m128i>(d),
                                                                 _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8));
 }
@@ -777,7 +786,7 @@ template <int W, int kMode>
 }
 
 template <int kMode>
-[[gnu::target("avx2"), gnu::flatten]] void modeRowAvx2(const DabJob& j, const WideDab& w, GatheredRow& g, uint16_t* out,
+[[gnu::target("avx2,fma"), gnu::flatten]] void modeRowAvx2(const DabJob& j, const WideDab& w, GatheredRow& g, uint16_t* out,
                                          int32_t columns) {
     modeRowWide<8, kMode>(j, w, g, out, columns);
 }
@@ -831,7 +840,7 @@ template <int W>
     }
 }
 
-[[gnu::target("avx2"), gnu::flatten]] void coverageAvx2(const DabJob& j, const uint16_t* shapeRow, const uint8_t* tex,
+[[gnu::target("avx2,fma"), gnu::flatten]] void coverageAvx2(const DabJob& j, const uint16_t* shapeRow, const uint8_t* tex,
                                                         const uint16_t* msk, uint32_t* cov, int32_t columns) {
     coverageWide<8>(j, shapeRow, tex, msk, cov, columns);
 }
