@@ -23,24 +23,7 @@
 namespace mrv::dabs {
 
 #if !defined(__clang__)
-namespace {
-
-template <bool kRotate, bool kPickup, bool kMultiply>
-void paintWide(DabJob& j) {
-    wideRows<8, kRotate, kPickup, kMultiply>(j);
-}
-
-template <bool kRotate, bool kPickup>
-RowPainter forFamily(bool multiply) {
-    return multiply ? &paintWide<kRotate, kPickup, true> : &paintWide<kRotate, kPickup, false>;
-}
-
-}  // namespace
-
-RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply) {
-    if (pickup) return rotate ? nullptr : forFamily<false, true>(multiply);
-    return rotate ? forFamily<true, false>(multiply) : forFamily<false, false>(multiply);
-}
+RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply) { return lanePainter<8>(rotate, pickup, multiply); }
 #else
 RowPainter avx2RowPainter(bool, bool, bool) { return nullptr; }
 #endif

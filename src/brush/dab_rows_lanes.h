@@ -364,7 +364,9 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
     using U8 = typename Lanes<N>::U8;
 
     const Placement& pl = j.place;
-    const int32_t columns = std::max(j.xeTarget - pl.xs, 0);
+    // (No std::min or std::max here: their instantiations are shared with
+    // code built for the baseline.)
+    const int32_t columns = j.xeTarget > pl.xs ? j.xeTarget - pl.xs : 0;
     const int32_t* const cols = j.table + pl.skipX;
     bool contiguous = true;  // the shape columns of the row step by one (an unscaled dab)
     for (int32_t i = 1; i < columns && contiguous; ++i) contiguous = cols[i] == cols[i - 1] + 1;
@@ -465,7 +467,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
         for (i = 0; i < columns; i += N) {
             const U32 v = load<U32>(cover + i);
             if (!anyLane(v)) continue;
-            const int32_t count = std::min(N, columns - i);
+            const int32_t count = columns - i < N ? columns - i : N;
             uint16_t* out = outRow + static_cast<int64_t>(i) * 4;
             alignas(64) uint16_t outCopy[4 * N];
             alignas(64) uint16_t blendCopy[4 * N];
@@ -498,6 +500,24 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             }
         }
     }
+}
+
+template <int N, bool kRotate, bool kPickup, bool kMultiply>
+void paintWide(DabJob& j) {
+    wideRows<N, kRotate, kPickup, kMultiply>(j);
+}
+
+template <int N, bool kRotate, bool kPickup>
+RowPainter forFamily(bool multiply) {
+    return multiply ? &paintWide<N, kRotate, kPickup, true> : &paintWide<N, kRotate, kPickup, false>;
+}
+
+// The painter of this copy for a job; null for rotation with pick-up, which
+// may sample one BlendBuffer pixel twice in a step.
+template <int N>
+RowPainter lanePainter(bool rotate, bool pickup, bool multiply) {
+    if (pickup) return rotate ? nullptr : forFamily<N, false, true>(multiply);
+    return rotate ? forFamily<N, true, false>(multiply) : forFamily<N, false, false>(multiply);
 }
 
 }  // namespace

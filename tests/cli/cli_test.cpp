@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,9 +39,11 @@ std::string slurp(const fs::path& p) {
 }
 
 Outcome run(const std::vector<std::string>& args) {
-    // One file a test: CTest runs the tests of this program side by side.
+    // One file a test and process: CTest runs the tests of this program side
+    // by side, and other checkouts' suites may run at the same time.
     const fs::path err = fs::path(testing::TempDir()) /
-                         ("cli_stderr_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                         ("cli_stderr_" + std::to_string(getpid()) + "_" +
+                          std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::string cmd = quote(MORVANE_CLI);
     for (const std::string& a : args) {
         cmd += ' ';
@@ -57,6 +60,8 @@ Outcome run(const std::vector<std::string>& args) {
     const int status = pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.err = slurp(err);
+    std::error_code ignored;
+    fs::remove(err, ignored);
     return r;
 }
 
@@ -88,12 +93,17 @@ protected:
     fs::path in;
     void SetUp() override {
         dir = fs::path(testing::TempDir()) /
-              ("cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("cli_" + std::to_string(getpid()) + "_" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         in = dir / "in.png";
         const std::vector<uint8_t> p = testPicture();
         ASSERT_EQ(MRV_WriteToFileRGBA32(p.data(), kW, kH, in.c_str(), ".png", 150), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
     }
 };
 

@@ -130,6 +130,9 @@ TEST_F(WithDisplay, CopiesHonourTheSelectionAndTheRectangle) {
 TEST_F(WithDisplay, LargePicturesTravelByIncrBothWays) {
     // Noise keeps the PNG far above one property's worth (256 KB).
     const int32_t w = 700, h = 500;
+    // A transfer in many steps through xclip may outlast the default wait
+    // on a busy machine; this test is about the steps, not the wait.
+    MRV_SetClipboardTimeout(20000);
     const auto picture = noise(w, h, 7);
     makeCanvas(w, h, picture);
     MRV_ToClipboard();
