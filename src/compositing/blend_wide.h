@@ -57,7 +57,6 @@ namespace w8 {
 typedef float FloatV __attribute__((vector_size(32)));
 typedef int32_t IntV __attribute__((vector_size(32)));
 typedef uint32_t UIntV __attribute__((vector_size(32)));
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
 
 // Eight RGBA64 pixels as four channels of 32-bit lanes.
 struct PixelPlanes {
@@ -100,12 +99,18 @@ constexpr IntV kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7};
         v0 = _mm256_maskload_epi32(words, wordsOfPixels(n, 0));
         v1 = _mm256_maskload_epi32(words + 8, wordsOfPixels(n, 4));
     }
-    const U16x16 a = reinterpret_cast<U16x16>(v0), b = reinterpret_cast<U16x16>(v1);
+    // The red-green words (low half of each pixel) and the blue-alpha words
+    // of all eight pixels, in the order 0 1 4 5 | 2 3 6 7, then put in
+    // order by swapping the middle 64-bit quarters.
+    const __m256 f0 = _mm256_castsi256_ps(v0), f1 = _mm256_castsi256_ps(v1);
+    const __m256i rg = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f0, f1, 0x88)), 0xD8);
+    const __m256i ba = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(f0, f1, 0xDD)), 0xD8);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     PixelPlanes out;
-    out.r = __builtin_convertvector(__builtin_shufflevector(a, b, 0, 4, 8, 12, 16, 20, 24, 28), IntV);
-    out.g = __builtin_convertvector(__builtin_shufflevector(a, b, 1, 5, 9, 13, 17, 21, 25, 29), IntV);
-    out.b = __builtin_convertvector(__builtin_shufflevector(a, b, 2, 6, 10, 14, 18, 22, 26, 30), IntV);
-    out.a = __builtin_convertvector(__builtin_shufflevector(a, b, 3, 7, 11, 15, 19, 23, 27, 31), IntV);
+    out.r = reinterpret_cast<IntV>(_mm256_and_si256(rg, low));
+    out.g = reinterpret_cast<IntV>(_mm256_srli_epi32(rg, 16));
+    out.b = reinterpret_cast<IntV>(_mm256_and_si256(ba, low));
+    out.a = reinterpret_cast<IntV>(_mm256_srli_epi32(ba, 16));
     return out;
 }
 
@@ -113,14 +118,19 @@ constexpr IntV kLaneIndex{0, 1, 2, 3, 4, 5, 6, 7};
 // low 16 bits); nothing past pixel n is written.
 [[gnu::always_inline, gnu::target(MRV_AVX2_TARGET)]] inline void storePlanes(uint16_t* p, const PixelPlanes& v,
                                                                              int32_t n) {
-    const U16x8 r = __builtin_convertvector(v.r, U16x8), g = __builtin_convertvector(v.g, U16x8);
-    const U16x8 b = __builtin_convertvector(v.b, U16x8), a = __builtin_convertvector(v.a, U16x8);
-    const U16x16 rg = __builtin_shufflevector(r, g, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const U16x16 ba = __builtin_shufflevector(b, a, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m256i v0 = reinterpret_cast<__m256i>(
-        __builtin_shufflevector(rg, ba, 0, 8, 16, 24, 1, 9, 17, 25, 2, 10, 18, 26, 3, 11, 19, 27));
-    const __m256i v1 = reinterpret_cast<__m256i>(
-        __builtin_shufflevector(rg, ba, 4, 12, 20, 28, 5, 13, 21, 29, 6, 14, 22, 30, 7, 15, 23, 31));
+    // Red-green and blue-alpha words in the order 0 1 4 5 | 2 3 6 7, so that
+    // interleaving them within each 128-bit half gives pixels 0..3 and 4..7.
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i rg = _mm256_permute4x64_epi64(
+        _mm256_or_si256(_mm256_and_si256(reinterpret_cast<__m256i>(v.r), low),
+                        _mm256_slli_epi32(reinterpret_cast<__m256i>(v.g), 16)),
+        0xD8);
+    const __m256i ba = _mm256_permute4x64_epi64(
+        _mm256_or_si256(_mm256_and_si256(reinterpret_cast<__m256i>(v.b), low),
+                        _mm256_slli_epi32(reinterpret_cast<__m256i>(v.a), 16)),
+        0xD8);
+    const __m256i v0 = _mm256_unpacklo_epi32(rg, ba);
+    const __m256i v1 = _mm256_unpackhi_epi32(rg, ba);
     if (n >= kBlockPixels) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v0);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), v1);
