@@ -69,7 +69,10 @@ Times measure(Work&& work) {
 template <class Setup, class Run>
 void compare(benchmark::State& state, Setup&& setup, Run&& run) {
     int64_t calls = 0;
-    int turn = 0;
+    // Each repetition is a fresh call with one iteration: the turn lives
+    // across calls so that the order of the two runs alternates between
+    // repetitions instead of always timing the callback second.
+    static int turn = 0;
     for (auto _ : state) {
         Times without, with;
         for (int k = 0; k < 2; ++k) {
