@@ -53,32 +53,50 @@ double median(std::vector<double> v) {
 
 // Runs ours and theirs for kRounds rounds each, alternating, every round
 // calling a side `count` times. Returns the median seconds per call of each.
+//
+// By default both sides make the same number of calls a round, sized so
+// that the slower side's round lasts about kBatchSeconds. With
+// `roundSeconds` set, each side makes as many calls as fill that time on
+// its own: the view's repaints take a tenth of the peer's composite, and a
+// repaint coming straight after 200 ms of the peer's work finds the
+// processor's caches, translation tables and idle second core in the
+// peer's state (it measured 15-21 ms against 10-14 ms for the repaints
+// after it). The median of those first calls is kept apart as `oursFirst`.
 struct Pair {
-    double ours, theirs;
+    double ours, theirs, oursFirst;
 };
 
 Pair alternate(const std::function<void(int32_t)>& ours, const std::function<void(int32_t)>& theirs,
-               clockid_t clock) {
+               clockid_t clock, double roundSeconds = 0.0) {
     // One call of each to warm caches and to size the rounds.
     auto timeOne = [&](const std::function<void(int32_t)>& f) {
         const double t0 = now(clock);
         f(0);
         return std::max(now(clock) - t0, 1e-7);
     };
-    const double probe = std::max(timeOne(ours), timeOne(theirs));
-    const int32_t count = std::max(1, static_cast<int32_t>(kBatchSeconds / probe));
-    std::vector<double> a, b;
+    const double probeOurs = timeOne(ours), probeTheirs = timeOne(theirs);
+    auto countFor = [](double seconds, double probe) { return std::max(1, static_cast<int32_t>(seconds / probe)); };
+    int32_t countOurs = countFor(kBatchSeconds, std::max(probeOurs, probeTheirs));
+    int32_t countTheirs = countOurs;
+    if (roundSeconds > 0.0) {
+        countOurs = countFor(roundSeconds, probeOurs);
+        countTheirs = countFor(roundSeconds, probeTheirs);
+    }
+    std::vector<double> a, b, first;
     int32_t i = 1;
     for (int32_t r = 0; r < kRounds; ++r) {
         double t0 = now(clock);
-        for (int32_t k = 0; k < count; ++k) ours(i + k);
-        a.push_back((now(clock) - t0) / count);
+        for (int32_t k = 0; k < countOurs; ++k) {
+            ours(i + k);
+            if (k == 0) first.push_back(now(clock) - t0);
+        }
+        a.push_back((now(clock) - t0) / countOurs);
         t0 = now(clock);
-        for (int32_t k = 0; k < count; ++k) theirs(i + k);
-        b.push_back((now(clock) - t0) / count);
-        i += count;
+        for (int32_t k = 0; k < countTheirs; ++k) theirs(i + k);
+        b.push_back((now(clock) - t0) / countTheirs);
+        i += std::max(countOurs, countTheirs);
     }
-    return {median(a), median(b)};
+    return {median(a), median(b), median(first)};
 }
 
 // ---- dabs ---------------------------------------------------------------
@@ -190,16 +208,18 @@ void viewFigures() {
         return;
     }
     std::printf("\n== view: 8 layers 1920 x 1080 at 1:1 against libvips composite \"over\" of 8 RGBA16 layers\n");
-    std::printf("%-34s %10s %10s %7s\n", "case", "ours ms", "vips ms", "ratio");
+    std::printf("(ours: repaints after one another for 0.2 s a round; first: the first of them, straight after "
+                "the peer)\n");
+    std::printf("%-34s %10s %10s %10s %7s\n", "case", "ours ms", "first ms", "vips ms", "ratio");
     vips_concurrency_set(1);
     for (int32_t threads : {1, 2}) {
         mrv::setCompositingThreads(threads);
         const clockid_t clock = threads == 1 ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_MONOTONIC;
         const Pair p = alternate([&](int32_t) { MRV_Render(view.data(), kViewW * 3, 0, 0, kViewW, kViewH); },
-                                 [&](int32_t) { theirComposite(layers); }, clock);
-        std::printf("BM_Render_OneToOne/%d (%s) %*s %10.2f %10.2f %7.2f\n", threads,
-                    threads == 1 ? "CPU" : "wall", threads == 1 ? 9 : 8, "", p.ours * 1e3, p.theirs * 1e3,
-                    p.theirs / p.ours);
+                                 [&](int32_t) { theirComposite(layers); }, clock, 0.2);
+        std::printf("BM_Render_OneToOne/%d (%s) %*s %10.2f %10.2f %10.2f %7.2f\n", threads,
+                    threads == 1 ? "CPU" : "wall", threads == 1 ? 9 : 8, "", p.ours * 1e3, p.oursFirst * 1e3,
+                    p.theirs * 1e3, p.theirs / p.ours);
         std::fflush(stdout);
     }
     mrv::setCompositingThreads(0);

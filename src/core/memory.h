@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace mrv {
 
 // Raised inside an export when an operation cannot go on; the guard of the
@@ -47,11 +49,47 @@ inline bool injectAllocFailure() {
     return false;
 }
 
+// Pixel planes are read end to end by the view, the merges and the effects,
+// several at a time. On 4 KiB pages a 1920 x 1080 layer spans about 4,000
+// pages, more than the translation caches hold, so every pass walks the page
+// tables afresh every 512 pixels of every layer; under a hypervisor each of
+// those walks is itself several memory reads. Large blocks therefore ask
+// the kernel for 2 MiB pages over the part of them that spans whole ones
+// (only a request: where the kernel has them off, nothing changes). The
+// block's edges stay on small pages, so a block never holds more than it
+// asked for beyond rounding inside it.
+struct AddressSpan {
+    uintptr_t begin, end;  // empty when begin == end
+};
+
+constexpr uintptr_t kLargePageBytes = uintptr_t{2} << 20;
+
+// The whole 2 MiB pages inside [p, p + bytes); empty for blocks under two
+// such pages, where the rounding would leave at most one.
+constexpr AddressSpan largePageSpan(uintptr_t p, size_t bytes) {
+    if (p == 0 || bytes < 2 * kLargePageBytes) return {0, 0};
+    const uintptr_t begin = (p + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    const uintptr_t end = (p + bytes) & ~(kLargePageBytes - 1);
+    return end > begin ? AddressSpan{begin, end} : AddressSpan{0, 0};
+}
+
+inline void preferLargePages(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const AddressSpan span = largePageSpan(reinterpret_cast<uintptr_t>(p), bytes);
+    if (span.end > span.begin) madvise(reinterpret_cast<void*>(span.begin), span.end - span.begin, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 // Null on failure or on a size that does not fit in size_t.
 inline void* engineAlloc(uint64_t bytes) {
     if (bytes > std::numeric_limits<size_t>::max() / 2) return nullptr;
     if (injectAllocFailure()) return nullptr;
-    return std::malloc(bytes == 0 ? 1 : static_cast<size_t>(bytes));
+    void* p = std::malloc(bytes == 0 ? 1 : static_cast<size_t>(bytes));
+    preferLargePages(p, static_cast<size_t>(bytes));
+    return p;
 }
 
 template <class T>
@@ -65,7 +103,9 @@ template <class T>
 inline T* allocZeroedArray(uint64_t count) {
     if (count > std::numeric_limits<size_t>::max() / 2 / sizeof(T)) return nullptr;
     if (injectAllocFailure()) return nullptr;
-    return static_cast<T*>(std::calloc(count == 0 ? 1 : static_cast<size_t>(count), sizeof(T)));
+    T* p = static_cast<T*>(std::calloc(count == 0 ? 1 : static_cast<size_t>(count), sizeof(T)));
+    preferLargePages(p, static_cast<size_t>(count) * sizeof(T));
+    return p;
 }
 
 template <class T>
