@@ -428,22 +428,18 @@ TEST(SoftLightMemo, EveryDabOfASequenceGivesThePlainBytes) {
 TEST(SoftLightMemo, StampsStartingOverForgetOldEntries) {
     if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
     const SimdLevel level = wideLevels().back();
+    auto paintGreys = [&](int32_t first) {
+        for (int32_t k = 0; k < 6; ++k) {
+            const int32_t grey = first + 0x2000 * k;
+            ASSERT_EQ(paintRamp(42, false, grey, grey, grey, SimdLevel::Plain, 200),
+                      paintRamp(42, false, grey, grey, grey, level, 200))
+                << "grey " << std::hex << grey;
+        }
+    };
     dabs::clearSoftLightMemos();
-    // Six greys fill the six memos under their first stamp.
-    for (int32_t k = 0; k < 6; ++k) {
-        const int32_t grey = 0x1000 + 0x2000 * k;
-        ASSERT_EQ(paintRamp(42, false, grey, grey, grey, SimdLevel::Plain, 200),
-                  paintRamp(42, false, grey, grey, grey, level, 200))
-            << "grey " << k;
-    }
+    paintGreys(0x1000);  // six greys fill the six memos under their first stamp
     dabs::ageSoftLightMemos();
-    // Six other greys take them over and start the stamps again.
-    for (int32_t k = 0; k < 6; ++k) {
-        const int32_t grey = 0x2000 + 0x2000 * k;
-        ASSERT_EQ(paintRamp(42, false, grey, grey, grey, SimdLevel::Plain, 200),
-                  paintRamp(42, false, grey, grey, grey, level, 200))
-            << "grey " << k;
-    }
+    paintGreys(0x2000);  // six other greys take them over and start the stamps again
 }
 
 // Without memory for the memos the dab computes every lane, and paints the
