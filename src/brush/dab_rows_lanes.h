@@ -50,6 +50,7 @@ namespace {
 constexpr uint32_t kAlphaScaleShift = 7;    // alphaScale is 128 at full opacity
 constexpr uint32_t kTextureNeutral = 255;   // a TextureMap byte that would leave coverage alone
 constexpr uint32_t kBlobFaint = 8191;       // at or below this alpha a pixel is not part of the blob
+constexpr uint32_t kBlobEraseFloor = 9215;  // erasing inside the blob never goes below this alpha
 
 template <int N>
 struct Lanes {
@@ -190,8 +191,11 @@ struct Setup {
 };
 
 // Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
-// BlendBuffer pixels they sample when picking up) with coverage v.
-template <int N, bool kPickup, bool kMultiply>
+// BlendBuffer pixels they sample when picking up) with coverage v. A lane
+// with no coverage leaves its pixel and its BlendBuffer pixel as they were.
+// kErase: the eraser, which thins alpha by the coverage and writes alpha
+// only (picked-up paint in "Normal" still mixes its alpha in first).
+template <int N, bool kPickup, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeBlock(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
                                                   uint16_t* blend) {
     using U32 = typename Lanes<N>::U32;
@@ -204,7 +208,7 @@ template <int N, bool kPickup, bool kMultiply>
     const I32 active = v != 0;
     const I32 empty = da == 0;
 
-    if (!kPickup && !kMultiply && k.fullCoverOn && k.plainWrite) {
+    if (!kPickup && !kMultiply && !kErase && k.fullCoverOn && k.plainWrite) {
         // The inside of a hard dab: each pixel is untouched or takes the
         // fixed full-coverage colour.
         const I32 covered = (v == full) & ~empty;
@@ -232,6 +236,9 @@ template <int N, bool kPickup, bool kMultiply>
         na = (((w * da) >> 8) + ((v * c[3]) >> 8)) >> 8;
         const I32 clear = c[3] == 0;
         for (int q = 0; q < 3; ++q) n[q] = pick(clear, d[q], (((w * d[q]) >> 8) + ((v * c[q]) >> 8)) >> 8);
+    } else if constexpr (kErase) {
+        na = ((65535u - v) * da) >> 16;
+        for (int q = 0; q < 3; ++q) n[q] = d[q];  // not written: the eraser keeps colour
     } else {
         const U32 s = div65535(v * c[3]);
         na = div65535((65535u - da) * s) + da;
@@ -274,6 +281,23 @@ template <int N, bool kPickup, bool kMultiply>
         }
     }
 
+    if constexpr (kErase) {
+        // Alpha only, whatever the locks on colour and alpha say; with the
+        // blob lock the faint pixels outside the blob are spared and the
+        // blob itself is never thinned below a floor.
+        I32 writeAlpha = active;
+        U32 alpha = na;
+        if (k.lockBlob) {
+            writeAlpha &= da > kBlobFaint;
+            alpha = pick(na < kBlobEraseFloor, zero + kBlobEraseFloor, na);
+        }
+        U32 o[4];
+        for (int q = 0; q < 3; ++q) o[q] = d[q];
+        o[3] = pick(writeAlpha, alpha, da);
+        storePixels<N>(out, o);
+        return;
+    }
+
     // What the pixel is written with: colour unless locked, alpha where it
     // may change (not over faint pixels with the blob lock), at the fixed
     // level when one is set.
@@ -285,6 +309,65 @@ template <int N, bool kPickup, bool kMultiply>
     for (int q = 0; q < 3; ++q) o[q] = pick(writeColour, n[q], d[q]);
     o[3] = pick(writeAlpha, alpha, da);
     storePixels<N>(out, o);
+}
+
+// The lanes rotated by S: lane i takes lane (i + S) mod N.
+template <int N, std::size_t S, std::size_t... I>
+[[gnu::always_inline]] inline typename Lanes<N>::I32 rotateLanes(typename Lanes<N>::I32 a, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, a, ((I + S) % N)...);
+}
+
+// True when two lanes hold the same index. Comparing with every rotation
+// up to N / 2 compares every pair of lanes once (a pair S apart also sits
+// N - S apart the other way round).
+template <int N, std::size_t... S>
+[[gnu::always_inline]] inline bool anyRepeat(typename Lanes<N>::I32 index, std::index_sequence<S...>) {
+    typename Lanes<N>::I32 hit{};
+    ((hit |= index == rotateLanes<N, S + 1>(index, std::make_index_sequence<N>())), ...);
+    return anyLane(hit);
+}
+
+template <std::size_t... I>
+[[gnu::always_inline]] inline auto laneNumbers(std::index_sequence<I...>) {
+    return typename Lanes<sizeof...(I)>::I32{static_cast<int32_t>(I)...};
+}
+
+// Composites a block whose pick-up samples are gathered one by one (a
+// scaled or rotated dab): the BlendBuffer pixels are copied in, composited
+// and the remixed ones copied back. Where covered pixels of the block
+// sample the same BlendBuffer pixel (rotation and scaling can land two
+// columns on one sample), each must see what the one before it left, as in
+// pixel order: the block is then composited in rounds, round r taking every
+// pixel that is the r-th of the block to sample its pixel.
+template <int N, bool kMultiply, bool kErase>
+[[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
+                                                    uint16_t* blendBuffer, const int32_t* sample, int32_t count) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    const I32 index = load<I32>(sample);
+    const I32 active = v != 0;
+    // Uncovered lanes take negative indices of their own, which no sample has.
+    const I32 distinct = pick(active, index, I32{} - 1 - laneNumbers(std::make_index_sequence<N>()));
+    alignas(64) int32_t turn[N] = {};
+    int32_t rounds = 1;
+    if (anyRepeat<N>(distinct, std::make_index_sequence<N / 2>())) {
+        for (int32_t q = 0; q < count; ++q) {
+            if (v[q] == 0) continue;
+            for (int32_t e = 0; e < q; ++e)
+                if (v[e] != 0 && sample[e] == sample[q]) ++turn[q];
+            if (turn[q] + 1 > rounds) rounds = turn[q] + 1;
+        }
+    }
+    for (int32_t r = 0; r < rounds; ++r) {
+        const U32 now = rounds == 1 ? v : pick(load<I32>(turn) == r, v, U32{});
+        alignas(64) uint16_t blend[4 * N] = {};
+        for (int32_t q = 0; q < count; ++q)
+            std::memcpy(blend + 4 * q, blendBuffer + static_cast<int64_t>(sample[q]) * 4, 8);
+        compositeBlock<N, true, kMultiply, kErase>(k, out, now, blend);
+        if (k.remix)
+            for (int32_t q = 0; q < count; ++q)
+                if (now[q] != 0) std::memcpy(blendBuffer + static_cast<int64_t>(sample[q]) * 4, blend + 4 * q, 8);
+    }
 }
 
 // 32-bit words at the given byte offsets from base, one per lane.
@@ -355,7 +438,7 @@ struct CoverageSetup {
     return sr * j.bm + sc;
 }
 
-template <int N, bool kRotate, bool kPickup, bool kMultiply>
+template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void wideRows(DabJob& j) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
@@ -470,8 +553,6 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             const int32_t count = columns - i < N ? columns - i : N;
             uint16_t* out = outRow + static_cast<int64_t>(i) * 4;
             alignas(64) uint16_t outCopy[4 * N];
-            alignas(64) uint16_t blendCopy[4 * N];
-            uint16_t* blend = nullptr;
             const bool whole = count == N;
             if (!whole) {
                 std::memset(outCopy, 0, sizeof outCopy);
@@ -481,43 +562,40 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             if constexpr (kPickup) {
                 // Each picked-up pixel sits at 4 * its sample index (the
                 // BlendBuffer rows are 4 * bm units apart).
-                if (contiguous && whole) {
-                    blend = j.blend + static_cast<int64_t>(sample[i]) * 4;
-                } else {
-                    if (!whole) std::memset(blendCopy, 0, sizeof blendCopy);
-                    for (int32_t q = 0; q < count; ++q)
-                        std::memcpy(blendCopy + 4 * q, j.blend + static_cast<int64_t>(sample[i + q]) * 4, 8);
-                    blend = blendCopy;
-                }
+                if (!kRotate && contiguous && whole)
+                    compositeBlock<N, true, kMultiply, kErase>(k, out, v, j.blend + static_cast<int64_t>(sample[i]) * 4);
+                else
+                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i, count);
+            } else {
+                compositeBlock<N, false, kMultiply, kErase>(k, out, v, nullptr);
             }
-            compositeBlock<N, kPickup, kMultiply>(k, out, v, blend);
             if (!whole) std::memcpy(outRow + static_cast<int64_t>(i) * 4, outCopy, sizeof(uint16_t) * 4 * count);
-            if constexpr (kPickup) {
-                if (k.remix && blend == blendCopy)
-                    for (int32_t q = 0; q < count; ++q)
-                        if (cover[i + q] != 0)
-                            std::memcpy(j.blend + static_cast<int64_t>(sample[i + q]) * 4, blendCopy + 4 * q, 8);
-            }
         }
     }
 }
 
-template <int N, bool kRotate, bool kPickup, bool kMultiply>
+template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
 void paintWide(DabJob& j) {
-    wideRows<N, kRotate, kPickup, kMultiply>(j);
+    wideRows<N, kRotate, kPickup, kMultiply, kErase>(j);
 }
 
-template <int N, bool kRotate, bool kPickup>
+template <int N, bool kRotate, bool kPickup, bool kErase>
 RowPainter forFamily(bool multiply) {
-    return multiply ? &paintWide<N, kRotate, kPickup, true> : &paintWide<N, kRotate, kPickup, false>;
+    return multiply ? &paintWide<N, kRotate, kPickup, true, kErase> : &paintWide<N, kRotate, kPickup, false, kErase>;
 }
 
-// The painter of this copy for a job; null for rotation with pick-up, which
-// may sample one BlendBuffer pixel twice in a step.
+template <int N, bool kErase>
+RowPainter forShape(bool rotate, bool pickup, bool multiply) {
+    if (pickup) return rotate ? forFamily<N, true, true, kErase>(multiply) : forFamily<N, false, true, kErase>(multiply);
+    // Without pick-up the eraser is the same in both families.
+    if (kErase) multiply = false;
+    return rotate ? forFamily<N, true, false, kErase>(multiply) : forFamily<N, false, false, kErase>(multiply);
+}
+
+// The painter of this copy for a job.
 template <int N>
-RowPainter lanePainter(bool rotate, bool pickup, bool multiply) {
-    if (pickup) return rotate ? nullptr : forFamily<N, false, true>(multiply);
-    return rotate ? forFamily<N, true, false>(multiply) : forFamily<N, false, false>(multiply);
+RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase) {
+    return erase ? forShape<N, true>(rotate, pickup, multiply) : forShape<N, false>(rotate, pickup, multiply);
 }
 
 }  // namespace
