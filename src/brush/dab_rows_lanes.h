@@ -80,6 +80,8 @@ typedef int64_t I64x8 __attribute__((vector_size(64)));
 typedef int64_t I64x4 __attribute__((vector_size(32)));
 typedef int64_t I64x2 __attribute__((vector_size(16)));
 
+[[gnu::always_inline]] inline bool anyWord(I64x2 w) { return (w[0] | w[1]) != 0; }
+
 [[gnu::always_inline]] inline bool anyWord(I64x4 w) {
     const I64x2 a = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
     return (a[0] | a[1]) != 0;
@@ -311,20 +313,24 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
     storePixels<N>(out, o);
 }
 
-// The lanes rotated by S: lane i takes lane (i + S) mod N.
+// The lanes moved up by S: lane i takes lane i - S, the first S lanes take
+// the lanes of fill.
 template <int N, std::size_t S, std::size_t... I>
-[[gnu::always_inline]] inline typename Lanes<N>::I32 rotateLanes(typename Lanes<N>::I32 a, std::index_sequence<I...>) {
-    return __builtin_shufflevector(a, a, ((I + S) % N)...);
+[[gnu::always_inline]] inline typename Lanes<N>::I32 shiftLanes(typename Lanes<N>::I32 a, typename Lanes<N>::I32 fill,
+                                                               std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, fill, (I >= S ? I - S : N + I)...);
 }
 
-// True when two lanes hold the same index. Comparing with every rotation
-// up to N / 2 compares every pair of lanes once (a pair S apart also sits
-// N - S apart the other way round).
+// Set in each lane whose index an earlier lane holds as well. The fill
+// value -N - 1 is below every index passed in.
 template <int N, std::size_t... S>
-[[gnu::always_inline]] inline bool anyRepeat(typename Lanes<N>::I32 index, std::index_sequence<S...>) {
-    typename Lanes<N>::I32 hit{};
-    ((hit |= index == rotateLanes<N, S + 1>(index, std::make_index_sequence<N>())), ...);
-    return anyLane(hit);
+[[gnu::always_inline]] inline typename Lanes<N>::I32 repeatedLanes(typename Lanes<N>::I32 index,
+                                                                  std::index_sequence<S...>) {
+    using I32 = typename Lanes<N>::I32;
+    const I32 none = I32{} - (N + 1);
+    I32 hit{};
+    ((hit |= index == shiftLanes<N, S + 1>(index, none, std::make_index_sequence<N>())), ...);
+    return hit;
 }
 
 template <std::size_t... I>
@@ -332,41 +338,100 @@ template <std::size_t... I>
     return typename Lanes<sizeof...(I)>::I32{static_cast<int32_t>(I)...};
 }
 
-// Composites a block whose pick-up samples are gathered one by one (a
-// scaled or rotated dab): the BlendBuffer pixels are copied in, composited
-// and the remixed ones copied back. Where covered pixels of the block
-// sample the same BlendBuffer pixel (rotation and scaling can land two
-// columns on one sample), each must see what the one before it left, as in
-// pixel order: the block is then composited in rounds, round r taking every
-// pixel that is the r-th of the block to sample its pixel.
+// One bit per lane of a comparison mask, lane 0 lowest.
+template <class V>
+[[gnu::always_inline]] inline uint32_t laneBits(V m) {
+    if constexpr (sizeof(V) == 32) {
+        return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
+    } else {
+        return _mm512_movepi32_mask(reinterpret_cast<__m512i>(m));
+    }
+}
+
+// The first and the last eight of sixteen 32-bit lanes.
+typedef int32_t I32x16 __attribute__((vector_size(64)));
+[[gnu::always_inline]] inline __m256i lowHalf(I32x16 a) {
+    return reinterpret_cast<__m256i>(__builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+[[gnu::always_inline]] inline __m256i highHalf(I32x16 a) {
+    return reinterpret_cast<__m256i>(__builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// The RGBA64 pixels at the given pixel indices of base, in lane order, to
+// dst (N pixels, aligned).
+template <int N>
+[[gnu::always_inline]] inline void gatherPixels(const uint16_t* base, typename Lanes<N>::I32 index, uint16_t* dst) {
+    const auto* words = reinterpret_cast<const long long*>(base);
+    if constexpr (N == 8) {
+        const __m256i i = reinterpret_cast<__m256i>(index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst),
+                           _mm256_i32gather_epi64(words, _mm256_castsi256_si128(i), 8));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + 16),
+                           _mm256_i32gather_epi64(words, _mm256_extracti128_si256(i, 1), 8));
+    } else {
+        // (The masked forms: the plain ones start from an undefined vector,
+        // which GCC 12 reports as uninitialised.)
+        _mm512_store_si512(dst, _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, lowHalf(index), words, 8));
+        _mm512_store_si512(dst + 32,
+                           _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, highHalf(index), words, 8));
+    }
+}
+
+// The pixels of src (N pixels, aligned) back to base at the given pixel
+// indices, for the lanes set in bits; the indices of those lanes differ.
+template <int N>
+[[gnu::always_inline]] inline void scatterPixels(uint16_t* base, typename Lanes<N>::I32 index, const uint16_t* src,
+                                                 uint32_t bits) {
+    if constexpr (N == 8) {
+        for (; bits != 0; bits &= bits - 1) {
+            const int q = __builtin_ctz(bits);
+            std::memcpy(base + static_cast<int64_t>(index[q]) * 4, src + 4 * q, 8);
+        }
+    } else {
+        _mm512_mask_i32scatter_epi64(base, static_cast<__mmask8>(bits), lowHalf(index), _mm512_load_si512(src), 8);
+        _mm512_mask_i32scatter_epi64(base, static_cast<__mmask8>(bits >> 8), highHalf(index),
+                                     _mm512_load_si512(src + 32), 8);
+    }
+}
+
+// Composites a block whose pick-up samples lie anywhere in the BlendBuffer
+// (a scaled or rotated dab): the BlendBuffer pixels are gathered,
+// composited and the remixed ones put back. Where covered pixels of the
+// block sample the same BlendBuffer pixel (rotation and scaling can land
+// two columns on one sample), each must see what the one before it left,
+// as in pixel order: the block composites the first pixel to sample each
+// BlendBuffer pixel, then the repeats one at a time in column order. The
+// sample indices of lanes past the row end are those of a pixel in the
+// row, so every gathered read stays inside the buffer.
 template <int N, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
-                                                    uint16_t* blendBuffer, const int32_t* sample, int32_t count) {
+                                                    uint16_t* blendBuffer, const int32_t* sample) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const I32 index = load<I32>(sample);
-    const I32 active = v != 0;
-    // Uncovered lanes take negative indices of their own, which no sample has.
-    const I32 distinct = pick(active, index, I32{} - 1 - laneNumbers(std::make_index_sequence<N>()));
-    alignas(64) int32_t turn[N] = {};
-    int32_t rounds = 1;
-    if (anyRepeat<N>(distinct, std::make_index_sequence<N / 2>())) {
-        for (int32_t q = 0; q < count; ++q) {
-            if (v[q] == 0) continue;
-            for (int32_t e = 0; e < q; ++e)
-                if (v[e] != 0 && sample[e] == sample[q]) ++turn[q];
-            if (turn[q] + 1 > rounds) rounds = turn[q] + 1;
-        }
-    }
-    for (int32_t r = 0; r < rounds; ++r) {
-        const U32 now = rounds == 1 ? v : pick(load<I32>(turn) == r, v, U32{});
-        alignas(64) uint16_t blend[4 * N] = {};
-        for (int32_t q = 0; q < count; ++q)
-            std::memcpy(blend + 4 * q, blendBuffer + static_cast<int64_t>(sample[q]) * 4, 8);
-        compositeBlock<N, true, kMultiply, kErase>(k, out, now, blend);
-        if (k.remix)
-            for (int32_t q = 0; q < count; ++q)
-                if (now[q] != 0) std::memcpy(blendBuffer + static_cast<int64_t>(sample[q]) * 4, blend + 4 * q, 8);
+    // Uncovered lanes take negative indices of their own, which no sample
+    // has, so that only covered pixels count as repeats.
+    const I32 distinct = pick(v != 0, index, I32{} - 1 - laneNumbers(std::make_index_sequence<N>()));
+    const I32 repeat = repeatedLanes<N>(distinct, std::make_index_sequence<N - 1>());
+    const U32 first = pick(repeat, U32{}, v);
+
+    alignas(64) uint16_t blend[4 * N];
+    gatherPixels<N>(blendBuffer, index, blend);
+    compositeBlock<N, true, kMultiply, kErase>(k, out, first, blend);
+    if (k.remix) scatterPixels<N>(blendBuffer, index, blend, laneBits(first != 0));
+
+    // The repeats, each through the same lane code on a four-lane block.
+    using U32x4 = typename Lanes<4>::U32;
+    for (uint32_t bits = laneBits(repeat); bits != 0; bits &= bits - 1) {
+        const int q = __builtin_ctz(bits);
+        uint16_t* const bp = blendBuffer + static_cast<int64_t>(sample[q]) * 4;
+        alignas(16) uint16_t outOne[16] = {};
+        alignas(16) uint16_t blendOne[16] = {};
+        std::memcpy(outOne, out + 4 * q, 8);
+        std::memcpy(blendOne, bp, 8);
+        compositeBlock<4, true, kMultiply, kErase>(k, outOne, U32x4{v[q], 0, 0, 0}, blendOne);
+        std::memcpy(out + 4 * q, outOne, 8);
+        if (k.remix) std::memcpy(bp, blendOne, 8);
     }
 }
 
@@ -565,7 +630,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
                 if (!kRotate && contiguous && whole)
                     compositeBlock<N, true, kMultiply, kErase>(k, out, v, j.blend + static_cast<int64_t>(sample[i]) * 4);
                 else
-                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i, count);
+                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i);
             } else {
                 compositeBlock<N, false, kMultiply, kErase>(k, out, v, nullptr);
             }

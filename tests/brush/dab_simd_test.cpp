@@ -253,7 +253,7 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kErase | kGrit | kTexture,
         kSoft | kErase | kLockAlpha | kLockColour,
         kSoft | kErase | kBlobLock,
-        kSoft | kErase | kPaintLayer | kBlobLock,
+        kSoft | kErase | kScale | kSelection | kMultiply,
         kSoft | kErase | kColourVary | kSelection,
         kSoft | kErase | kPickUp,
         kSoft | kErase | kPickUp | kMultiply | kRotate | kAngleOdd,
