@@ -321,16 +321,16 @@ template <int N, std::size_t S, std::size_t... I>
     return __builtin_shufflevector(a, fill, (I >= S ? I - S : N + I)...);
 }
 
-// Set in each lane whose index an earlier lane holds as well. The fill
-// value -N - 1 is below every index passed in.
+// For each lane, how many earlier lanes hold its index. The fill value
+// -N - 1 is below every index passed in.
 template <int N, std::size_t... S>
-[[gnu::always_inline]] inline typename Lanes<N>::I32 repeatedLanes(typename Lanes<N>::I32 index,
-                                                                  std::index_sequence<S...>) {
+[[gnu::always_inline]] inline typename Lanes<N>::I32 earlierRepeats(typename Lanes<N>::I32 index,
+                                                                   std::index_sequence<S...>) {
     using I32 = typename Lanes<N>::I32;
     const I32 none = I32{} - (N + 1);
-    I32 hit{};
-    ((hit |= index == shiftLanes<N, S + 1>(index, none, std::make_index_sequence<N>())), ...);
-    return hit;
+    I32 count{};
+    ((count -= index == shiftLanes<N, S + 1>(index, none, std::make_index_sequence<N>())), ...);
+    return count;
 }
 
 template <std::size_t... I>
@@ -399,9 +399,9 @@ template <int N>
 // composited and the remixed ones put back. Where covered pixels of the
 // block sample the same BlendBuffer pixel (rotation and scaling can land
 // two columns on one sample), each must see what the one before it left,
-// as in pixel order: the block composites the first pixel to sample each
-// BlendBuffer pixel, then the repeats one at a time in column order. The
-// sample indices of lanes past the row end are those of a pixel in the
+// as in pixel order: the block is then composited in rounds, round r
+// taking the pixels that are the r-th of the block to sample their pixel.
+// The sample indices of lanes past the row end are those of a pixel in the
 // row, so every gathered read stays inside the buffer.
 template <int N, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
@@ -410,28 +410,18 @@ template <int N, bool kMultiply, bool kErase>
     using I32 = typename Lanes<N>::I32;
     const I32 index = load<I32>(sample);
     // Uncovered lanes take negative indices of their own, which no sample
-    // has, so that only covered pixels count as repeats.
+    // has, so that only covered pixels count.
     const I32 distinct = pick(v != 0, index, I32{} - 1 - laneNumbers(std::make_index_sequence<N>()));
-    const I32 repeat = repeatedLanes<N>(distinct, std::make_index_sequence<N - 1>());
-    const U32 first = pick(repeat, U32{}, v);
-
-    alignas(64) uint16_t blend[4 * N];
-    gatherPixels<N>(blendBuffer, index, blend);
-    compositeBlock<N, true, kMultiply, kErase>(k, out, first, blend);
-    if (k.remix) scatterPixels<N>(blendBuffer, index, blend, laneBits(first != 0));
-
-    // The repeats, each through the same lane code on a four-lane block.
-    using U32x4 = typename Lanes<4>::U32;
-    for (uint32_t bits = laneBits(repeat); bits != 0; bits &= bits - 1) {
-        const int q = __builtin_ctz(bits);
-        uint16_t* const bp = blendBuffer + static_cast<int64_t>(sample[q]) * 4;
-        alignas(16) uint16_t outOne[16] = {};
-        alignas(16) uint16_t blendOne[16] = {};
-        std::memcpy(outOne, out + 4 * q, 8);
-        std::memcpy(blendOne, bp, 8);
-        compositeBlock<4, true, kMultiply, kErase>(k, outOne, U32x4{v[q], 0, 0, 0}, blendOne);
-        std::memcpy(out + 4 * q, outOne, 8);
-        if (k.remix) std::memcpy(bp, blendOne, 8);
+    const I32 turn = earlierRepeats<N>(distinct, std::make_index_sequence<N - 1>());
+    const bool repeats = anyLane(turn);
+    for (int32_t r = 0;; ++r) {
+        const U32 now = repeats ? pick(turn == r, v, U32{}) : v;
+        if (r > 0 && !anyLane(now)) break;
+        alignas(64) uint16_t blend[4 * N];
+        gatherPixels<N>(blendBuffer, index, blend);
+        compositeBlock<N, true, kMultiply, kErase>(k, out, now, blend);
+        if (k.remix) scatterPixels<N>(blendBuffer, index, blend, laneBits(now != 0));
+        if (!repeats) break;
     }
 }
 
@@ -657,9 +647,13 @@ RowPainter forShape(bool rotate, bool pickup, bool multiply) {
     return rotate ? forFamily<N, true, false, kErase>(multiply) : forFamily<N, false, false, kErase>(multiply);
 }
 
-// The painter of this copy for a job.
+// The painter of this copy for a job; null for rotated pick-up on eight
+// lanes. A rotated row lands two columns on one pick-up pixel in about half
+// of the blocks, and the extra round those blocks take made the eight-lane
+// copy slower than the scalar painter (sixteen lanes still gain).
 template <int N>
 RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase) {
+    if (N < 16 && rotate && pickup) return nullptr;
     return erase ? forShape<N, true>(rotate, pickup, multiply) : forShape<N, false>(rotate, pickup, multiply);
 }
 

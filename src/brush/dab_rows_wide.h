@@ -11,12 +11,12 @@ namespace mrv::dabs {
 
 // The vector painter for the active SIMD level when the job is one it
 // handles ("Normal" or "Multiply", erasing included, no per-pixel
-// variation, pick-up only with a plain brush colour); null when the scalar
-// painter must run.
+// variation, pick-up only with a plain brush colour, rotated pick-up only on
+// sixteen lanes); null when the scalar painter must run.
 RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily family);
 
 // The lane code built for AVX2 and for AVX-512 (null where the build has no
-// such copy, or for a combination they do not cover). Only for processors
+// such copy, or for a combination it does not cover). Only for processors
 // that have the instruction set; widePainter makes that choice.
 RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply, bool erase);
 RowPainter avx512RowPainter(bool rotate, bool pickup, bool multiply, bool erase);
