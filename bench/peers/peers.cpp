@@ -37,8 +37,10 @@ namespace {
 
 using namespace mrv::bench;
 
-constexpr int32_t kRounds = 7;
-constexpr double kBatchSeconds = 0.02;  // a round of one side lasts about this long
+// Eleven rounds of 50 ms: with seven of 20 ms, single figures at 32 px
+// moved by a third between runs minutes apart.
+constexpr int32_t kRounds = 11;
+constexpr double kBatchSeconds = 0.05;  // a round of one side lasts about this long
 
 double now(clockid_t clock) {
     timespec t{};

@@ -21,9 +21,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "brush/brush_state.h"
+#include "core/memory.h"
 #include "compositing/simd_isa.h"
 
 #if defined(__clang__)
@@ -194,7 +196,80 @@ struct WideDab {
     int32_t colour[4];  // the dab colour (alpha 0 when erasing)
     double cf[3];       // "Soft Light": the dab colour over 65535
     const double* roots;  // "Soft Light": sqrt(d / 65535.0) for every d
+    // "Soft Light" with one brush colour for the whole dab: per channel the
+    // remembered mode colours (see SoftLightMemo), or null to compute them.
+    uint32_t* memo[3];
+    uint32_t stamp[3];
 };
+
+// ---- remembered "Soft Light" colours --------------------------------------
+//
+// With one brush colour for the whole dab, the mode colour of a "Soft Light"
+// channel depends on the target value alone. Its double arithmetic (a
+// division, a square root and the blend) costs far more than the rest of the
+// pixel, and a stroke meets the same few target values again and again, so
+// each result is remembered the first time the vector pass computes it.
+// A memo belongs to one brush channel value and one pair of mix weights; an
+// entry holds the mode colour in its low 16 bits and, in its high 16 bits,
+// the stamp the memo carried when the entry was written. A memo that is
+// handed to other weights takes a new stamp, which disowns every entry at
+// once; only when the stamps run out are the entries cleared. Memos start
+// zeroed (stamp 0 is never handed out) and their pages are touched only as
+// entries are written. When the memory is refused, the dabs compute every
+// lane as they would without a memo.
+constexpr int32_t kMemoSlots = 6;  // two dab colours' worth of channels
+constexpr uint32_t kLastStamp = 0xFFFF;
+
+struct SoftLightMemo {
+    uint64_t key;       // brush value | mix amount << 16 | mix inverse << 32 | 1 << 63; 0 = unused
+    uint64_t lastUse;
+    uint32_t stamp;
+    uint32_t entries[65536];
+};
+
+struct SoftLightMemos {
+    uint64_t clock;
+    SoftLightMemo slot[kMemoSlots];
+};
+
+// Dabs are painted one at a time on the caller's thread; the memos live
+// until the library is unloaded.
+std::unique_ptr<SoftLightMemos, FreeDeleter> gMemos;
+
+SoftLightMemos* softLightMemos() {
+    if (!gMemos) gMemos.reset(allocZeroedArray<SoftLightMemos>(1));
+    return gMemos.get();
+}
+
+uint64_t memoKey(int32_t brushValue, int32_t mixAmount, int32_t mixInverse) {
+    return static_cast<uint64_t>(brushValue) | static_cast<uint64_t>(mixAmount) << 16 |
+           static_cast<uint64_t>(mixInverse) << 32 | uint64_t{1} << 63;
+}
+
+// The memo of one brush channel value and pair of weights: the one that
+// already holds them, else the least recently used, re-stamped.
+SoftLightMemo& memoFor(SoftLightMemos& memos, uint64_t key) {
+    ++memos.clock;
+    SoftLightMemo* oldest = &memos.slot[0];
+    for (SoftLightMemo& m : memos.slot) {
+        if (m.key == key) {
+            m.lastUse = memos.clock;
+            return m;
+        }
+        if (m.lastUse < oldest->lastUse) oldest = &m;
+    }
+    SoftLightMemo& m = *oldest;
+    if (m.stamp >= kLastStamp) {
+        // Every stamp has been used: entries of an earlier owner could carry
+        // the next one, so they go.
+        std::memset(m.entries, 0, sizeof m.entries);
+        m.stamp = 0;
+    }
+    ++m.stamp;
+    m.key = key;
+    m.lastUse = memos.clock;
+    return m;
+}
 
 using WideRowFn = void (*)(const DabJob& j, const WideDab& w, GatheredRow& g, uint16_t* out, int32_t columns);
 
@@ -523,6 +598,17 @@ template <int W>
     return truncateJoin<W>(lo * 65535, hi * 65535);
 }
 
+// W 32-bit words of a table at W indices.
+[[gnu::target("avx512f")]] inline Lanes<16>::U gatherWords(const uint32_t* table, Lanes<16>::I index) {
+    return reinterpret_cast<Lanes<16>::U>(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, reinterpret_cast<__m512i>(index), table, 4));
+}
+
+[[gnu::target("avx2,fma")]] inline Lanes<8>::U gatherWords(const uint32_t* table, Lanes<8>::I index) {
+    return reinterpret_cast<Lanes<8>::U>(
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), reinterpret_cast<__m256i>(index), 4));
+}
+
 // trunc(num / den), limited to 65535, for integer num < 2^33 and den in
 // 1..65535: the double quotient is within far less than 1/den of the exact
 // one, so truncating it gives the integer quotient.
@@ -596,6 +682,43 @@ template <int W, int kMode>
     } else {  // 48 "Subtract"
         return maxI<W>(d + c - max, I{});
     }
+}
+
+// The mode colour of one channel: F mixed with the brush colour by the mix
+// weights, limited to 0..65535.
+template <int W, int kMode>
+[[gnu::always_inline]] inline typename Lanes<W>::I mixedModeColour(const WideDab& w, int q, typename Lanes<W>::I c,
+                                                                  typename Lanes<W>::I d, typename Lanes<W>::I inverse,
+                                                                  typename Lanes<W>::I amount) {
+    using I = typename Lanes<W>::I;
+    const I f = modeFunction<W, kMode>(w, q, c, d);
+    const I m = (((inverse * c) >> 4) + ((amount * f) >> 4)) >> 4;
+    return minI<W>(maxI<W>(m, I{}), I{} + kChannelMax);
+}
+
+// The "Soft Light" mode colour of channel q from its memo. Lanes whose
+// target value has no entry under the memo's stamp are computed (the whole
+// block, as without the memo) and written into it for the next time.
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::I rememberedSoftLight(const WideDab& w, int q, typename Lanes<W>::I c,
+                                                                      typename Lanes<W>::I d,
+                                                                      typename Lanes<W>::I inverse,
+                                                                      typename Lanes<W>::I amount) {
+    using U = typename Lanes<W>::U;
+    using I = typename Lanes<W>::I;
+    const I index = d & 0xFFFF;
+    const U entry = gatherWords(w.memo[q], index);
+    const I miss = (entry >> 16) != w.stamp[q];
+    if (!anyLane(miss)) return reinterpret_cast<I>(entry & 0xFFFFu);
+    const I o = mixedModeColour<W, kMixSoftLight>(w, q, c, d, inverse, amount);
+    int32_t at[W], value[W], missing[W];
+    std::memcpy(at, &index, sizeof at);
+    std::memcpy(value, &o, sizeof value);
+    std::memcpy(missing, &miss, sizeof missing);
+    const uint32_t stamped = w.stamp[q] << 16;
+    for (int k = 0; k < W; ++k)
+        if (missing[k]) w.memo[q][at[k]] = stamped | static_cast<uint32_t>(value[k]);
+    return o;
 }
 
 // L = (R + G + B) / 3 of the brush colour. The sum is below 2^18, exact in
@@ -721,9 +844,13 @@ template <int W, int kMode, bool kWhole>
         const I inverse = I{} + j.mix.mixInverse;
         const I amount = I{} + j.mix.mixAmount;
         for (int q = 0; q < 3; ++q) {
-            const I f = modeFunction<W, kMode>(w, q, c[q], dp[q]);
-            const I m = (((inverse * c[q]) >> 4) + ((amount * f) >> 4)) >> 4;
-            o[q] = minI<W>(maxI<W>(m, I{}), max);
+            if constexpr (kMode == kMixSoftLight) {
+                if (w.memo[q]) {
+                    o[q] = rememberedSoftLight<W>(w, q, c[q], dp[q], inverse, amount);
+                    continue;
+                }
+            }
+            o[q] = mixedModeColour<W, kMode>(w, q, c[q], dp[q], inverse, amount);
         }
     }
 
@@ -913,21 +1040,26 @@ bool inWeightRange(int32_t w) { return w >= 0 && w <= 256; }
 // The level for this dab's rows. Rows of up to 32 pixels run faster on the
 // 8-lane copy (measured on this engine's dab benchmarks): a 16-lane block
 // is half empty at the narrowest sizes, and the wide copy costs more to set
-// going than such a row repays. Both copies give the same bytes.
+// going than such a row repays. "Soft Light" from its memo is the
+// exception: its table lookups cost per block rather than per lane, so the
+// 16-lane copy already wins from rows of 12 pixels on. Both copies give the
+// same bytes.
 constexpr int32_t kNarrowRow = 32;
+constexpr int32_t kNarrowRememberedRow = 8;
 
-SimdLevel narrowLevel(const DabJob& j) {
+SimdLevel narrowLevel(const DabJob& j, bool remembered) {
     const SimdLevel level = activeSimdLevel();
     const int32_t columns = j.xeTarget - j.place.xs;
-    return level == SimdLevel::Avx512 && columns <= kNarrowRow ? SimdLevel::Avx2 : level;
+    const int32_t narrow = remembered ? kNarrowRememberedRow : kNarrowRow;
+    return level == SimdLevel::Avx512 && columns <= narrow ? SimdLevel::Avx2 : level;
 }
 
 // The vector pass for this dab, or null for the plain loop. The lanes hold
 // 32-bit integers, so the weights that multiply channels must be the
 // 0..256 weights the setters make; anything else takes the plain loop,
 // which computes in 64 bits.
-WideRowFn chooseWideRow(const DabJob& j, bool pickup, bool rotate) {
-    const SimdLevel level = narrowLevel(j);
+WideRowFn chooseWideRow(const DabJob& j, bool pickup, bool rotate, bool remembered) {
+    const SimdLevel level = narrowLevel(j, remembered);
     if (level == SimdLevel::Plain) return nullptr;
     if (!inWeightRange(j.mix.mixAmount) || !inWeightRange(j.mix.mixInverse)) return nullptr;
     if (pickup) {
@@ -988,19 +1120,28 @@ template <bool kRotate, bool kGrit, bool kPickup>
 void paintModeRows(DabJob& j) {
     const Placement& pl = j.place;
     const int32_t columns = std::max(j.xeTarget - pl.xs, 0);
-    const WideRowFn wide = columns > 0 ? chooseWideRow(j, kPickup, kRotate) : nullptr;
-
     WideDab w{};
     w.uniform = !kPickup && !j.colourVary.on() && !j.lumVary.on();
+    // "Soft Light" with one brush colour takes its mode colours from the memo.
+    const bool remembered = w.uniform && j.mix.mode == kMixSoftLight;
+    const WideRowFn wide = columns > 0 ? chooseWideRow(j, kPickup, kRotate, remembered) : nullptr;
     w.remix = kPickup && j.remix;
     for (int q = 0; q < 4; ++q) w.colour[q] = j.dab[q];
     for (int q = 0; q < 3; ++q) w.cf[q] = j.dab[q] / 65535.0;
     w.roots = wide && j.mix.mode == kMixSoftLight ? sqrtTable() : nullptr;
+    SoftLightMemos* memos = w.roots && remembered ? softLightMemos() : nullptr;
+    if (memos) {
+        for (int q = 0; q < 3; ++q) {
+            SoftLightMemo& m = memoFor(*memos, memoKey(w.colour[q], j.mix.mixAmount, j.mix.mixInverse));
+            w.memo[q] = m.entries;
+            w.stamp[q] = m.stamp;
+        }
+    }
 
     // Shape columns that follow one another can be read as a block.
     bool contiguous = columns > 0;
     for (int32_t i = 1; contiguous && i < columns; ++i) contiguous = j.table[pl.skipX + i] == j.table[pl.skipX] + i;
-    const WideCoverageFn coverage = wide ? wideCoverageFor(narrowLevel(j)) : nullptr;
+    const WideCoverageFn coverage = wide ? wideCoverageFor(narrowLevel(j, remembered)) : nullptr;
 
     // The gathered row lives for the dab only; it is large, so it is kept
     // in static storage rather than on every dab's stack (dabs are painted
@@ -1070,5 +1211,15 @@ RowPainter modeRowPainter(bool rotate, bool grit, bool pickup) {
 }
 
 bool modeHasWideRows(int32_t mode) { return wideRowForMode(mode, activeSimdLevel()) != nullptr; }
+
+void clearSoftLightMemos() { gMemos.reset(); }
+
+void ageSoftLightMemos() {
+    if (!gMemos) return;
+    for (SoftLightMemo& m : gMemos->slot) {
+        m.key = 0;
+        m.stamp = kLastStamp;
+    }
+}
 
 }  // namespace mrv::dabs

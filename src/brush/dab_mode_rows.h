@@ -21,4 +21,11 @@ RowPainter modeRowPainter(bool rotate, bool grit, bool pickup);
 // (random modes 253 and 254 among them) always run the plain loop.
 bool modeHasWideRows(int32_t mode);
 
+// For tests of the "Soft Light" memos that dabs of one brush colour fill:
+// release them all (the next such dab starts from empty memos), or bring every memo to
+// its last stamp (keeping its entries, as after a long painting session)
+// so that the next colour to take one over starts the stamps afresh.
+void clearSoftLightMemos();
+void ageSoftLightMemos();
+
 }  // namespace mrv::dabs

@@ -22,10 +22,12 @@ namespace {
 
 constexpr int32_t kMaxRemixWeight = 32768;  // keeps the remix sums inside 32-bit lanes
 constexpr int32_t kMaxWideBrush = 32768;    // keeps sample indices inside 32-bit lanes
-// Dabs narrower than this paint faster in the scalar painter (measured
-// alternating with another engine's dabs, so with caches shared): the set-up
-// of the two passes outweighs the few steps of a row.
-constexpr int32_t kMinWideColumns = 16;
+// Dabs narrower than this paint faster in the scalar painter: the set-up of
+// the two passes outweighs the single step of a row. At eight columns the
+// lanes already win for the heavier kinds (8 px dabs, one core: rotated
+// 400 -> 245 ns, grit 275 -> 228 ns, pick-up 387 -> 350 ns) and tie for the
+// plain soft and hard ones.
+constexpr int32_t kMinWideColumns = 8;
 // Rows narrower than this run faster in the AVX2 copy: sixteen-pixel steps
 // would leave most of a small dab to the row ends.
 constexpr int32_t kMinAvx512Columns = 32;

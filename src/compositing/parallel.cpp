@@ -1,8 +1,9 @@
-// Row bands over std::thread. The caller's thread takes the first band so a
-// two-core split costs one thread start per call.
+// Rows over std::thread. The caller's thread works too, so a two-core split
+// costs one thread start per call.
 #include "compositing/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -16,12 +17,34 @@ constexpr int64_t kMinPixelsForThreads = 64 * 1024;
 
 int32_t gWorkers = 0;  // 0 = not chosen yet
 
-// One band handed to a thread. A type of this file only, so the thread
-// machinery instantiated for it stays out of the library's exported symbols.
-struct Band {
+// Rows go out in chunks, taken by whichever worker is free, rather than as
+// one fixed band per worker: two bands of equal rows measured 10 to 16 ms
+// apart on the 8-layer view (the layers' shapes differ by band, and the
+// other core is sometimes late to start or shared), and the call lasts as
+// long as the slower band. With chunks both workers finish within one chunk
+// of each other. Every caller's rows are independent, so the split changes
+// no result.
+constexpr int32_t kChunksPerWorker = 16;
+
+struct Dealer {
     const std::function<void(int32_t, int32_t, int32_t)>* body;
-    int32_t worker, begin, end;
-    void operator()() const { (*body)(worker, begin, end); }
+    std::atomic<int64_t>* next;
+    int32_t rows, chunk;
+    void work(int32_t worker) const {
+        for (;;) {
+            const int64_t begin = next->fetch_add(chunk, std::memory_order_relaxed);
+            if (begin >= rows) return;
+            (*body)(worker, static_cast<int32_t>(begin), static_cast<int32_t>(std::min<int64_t>(rows, begin + chunk)));
+        }
+    }
+};
+
+// A worker thread's entry. A type of this file only, so the thread
+// machinery instantiated for it stays out of the library's exported symbols.
+struct Worker {
+    const Dealer* dealer;
+    int32_t worker;
+    void operator()() const { dealer->work(worker); }
 };
 
 int32_t defaultWorkers() {
@@ -46,28 +69,18 @@ void parallelRows(int32_t rows, int64_t pixels, const std::function<void(int32_t
         body(0, 0, rows);
         return;
     }
+    std::atomic<int64_t> next{0};
+    const Dealer dealer{&body, &next, rows, std::max<int32_t>(1, rows / (workers * kChunksPerWorker))};
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(workers - 1));
-    int32_t firstEnd = rows;
-    int32_t done = 0;  // bands handed out so far (as row index)
-    for (int32_t k = 0; k < workers; ++k) {
-        const int32_t begin = static_cast<int32_t>(static_cast<int64_t>(rows) * k / workers);
-        const int32_t end = static_cast<int32_t>(static_cast<int64_t>(rows) * (k + 1) / workers);
-        if (k == 0) {
-            firstEnd = end;
-            done = end;
-            continue;
-        }
+    for (int32_t k = 1; k < workers; ++k) {
         try {
-            threads.emplace_back(Band{&body, k, begin, end});
-            done = end;
+            threads.emplace_back(Worker{&dealer, k});
         } catch (...) {
-            // No thread to be had: the remaining rows run here after band 0.
-            break;
+            break;  // no thread to be had: the caller's thread takes the rest
         }
     }
-    body(0, 0, firstEnd);
-    if (done < rows) body(0, done, rows);
+    dealer.work(0);
     for (std::thread& t : threads) t.join();
 }
 

@@ -14,9 +14,11 @@ int32_t compositingThreads();
 // (the hardware's core count, at most 8).
 void setCompositingThreads(int32_t n);
 
-// Runs body(begin, end) over the rows [0, rows) cut into contiguous bands, one
-// per worker, when the job is big enough to pay for a thread; otherwise runs
-// it once on the caller's thread. body must not throw.
+// Runs body(worker, begin, end) over the rows [0, rows) cut into chunks that
+// the workers take as they become free, when the job is big enough to pay
+// for a thread; otherwise runs body(0, 0, rows) once on the caller's thread.
+// A worker number (0 = the caller's thread) is never in two calls at once,
+// so it can index per-worker scratch. body must not throw.
 void parallelRows(int32_t rows, int64_t pixels, const std::function<void(int32_t, int32_t, int32_t)>& body);
 
 }  // namespace mrv

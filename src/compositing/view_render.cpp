@@ -15,10 +15,11 @@
 // colour with its alpha once any entry needed the formula table.
 //
 // The plain loops keep accumulators four columns to a block, channel by
-// channel side by side. On processors with AVX2 or AVX-512, contiguous
-// columns are composited eight or sixteen at a time with one channel per
-// vector; the entries and modes without that copy
-// work on the same tile converted to blocks of four and back, exactly. The
+// channel side by side. On processors with AVX2 or AVX-512, the columns are
+// composited eight or sixteen at a time with one channel per vector (the
+// sampled columns of a reduced view copied side by side first); the entries
+// and modes without that copy work on the same tile converted to blocks of
+// four and back, exactly. The
 // wide copies decide each lane exactly as the per-pixel loop decides each
 // pixel and compute the same operations, so they write the same bytes.
 #include "compositing/view_render.h"
@@ -461,8 +462,7 @@ void renderRows(const Plan& plan, uint8_t* buffer, ptrdiff_t stride, int32_t row
     const std::array<EntryRowFn, kBlendModeCount>* table = &kGatherTable;
     const FinishRowFn finishRow = &finishPlainRow;
     if (plan.contiguous) table = &kContiguousTable;
-    const bool blocks = plan.contiguous && ((MRV_WIDE_AVX2 && level == SimdLevel::Avx2) ||
-                                            (MRV_WIDE_AVX512 && level == SimdLevel::Avx512));
+    const bool blocks = (MRV_WIDE_AVX2 && level == SimdLevel::Avx2) || (MRV_WIDE_AVX512 && level == SimdLevel::Avx512);
     const size_t rowBytes = static_cast<size_t>(plan.displayCols) * 3;
     for (int32_t j = rowBegin; j < rowEnd; ++j) {
         uint8_t* out = buffer + static_cast<ptrdiff_t>(j) * stride;
@@ -651,11 +651,11 @@ void renderView(uint8_t* buffer, int32_t stride, int32_t x0, int32_t y0, int32_t
     for (Scratch& s : scratch) {
         s.quads.resize((plan.colX.size() + 3) / 4);
 #if MRV_WIDE_AVX512
-        if (plan.contiguous && plan.level == SimdLevel::Avx512)
+        if (plan.level == SimdLevel::Avx512)
             s.blocks16.resize((plan.colX.size() + blend::w16::kBlockPixels - 1) / blend::w16::kBlockPixels);
 #endif
 #if MRV_WIDE_AVX2
-        if (plan.contiguous && plan.level == SimdLevel::Avx2)
+        if (plan.level == SimdLevel::Avx2)
             s.blocks8.resize((plan.colX.size() + blend::w8::kBlockPixels - 1) / blend::w8::kBlockPixels);
 #endif
     }

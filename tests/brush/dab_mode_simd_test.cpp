@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "brush/dab_mode_rows.h"
 #include "brush/mix_modes.h"
 #include "compositing/simd_isa.h"
+#include "core/memory.h"
 #include "core/random.h"
 #include "engine/engine_state.h"
 
@@ -298,77 +300,195 @@ TEST(ModeReference, EveryLevelMatchesThePerPixelModeColour) {
     }
 }
 
+// A 256 x 256 canvas whose current layer is opaque and whose red, green and
+// blue run through every 16-bit value in different orders, under a dab of
+// full coverage that covers it all; with pick-up the BlendBuffer runs
+// through every value too.
+constexpr int32_t kRampSide = 256;
+
+void buildRampScene(int32_t mode, bool pickup, int32_t mixAmount = 256) {
+    MRV_DeletePaintLayer();
+    MRV_DeleteTexture();
+    engine().selection.maskEnabled = 0;
+    MRV_CreateImage(nullptr, kRampSide, kRampSide, kRampSide, 0);
+    ASSERT_EQ(MRV_CreateLayer(1, kRampSide, kRampSide), 1);
+    ASSERT_EQ(MRV_CreateLayer(2, kRampSide, kRampSide), 1);
+    MRV_SetLayer(2);
+    LayerSlot& s = engine().core.layers[2];
+    for (int32_t i = 0; i < kRampSide * kRampSide; ++i) {
+        uint16_t* p = s.pixels + i * 4;
+        p[0] = static_cast<uint16_t>(i);
+        p[1] = static_cast<uint16_t>(65535 - i);
+        p[2] = static_cast<uint16_t>(i * 40503u);  // odd multiplier: a permutation of 0..65535
+        p[3] = 65535;
+    }
+    BrushState& b = brush();
+    b.brushSize = b.dabSize = kRampSide;
+    for (int32_t i = 0; i < kRampSide; ++i) b.dabScaleTable[i] = i;
+    std::fill(b.brushShape, b.brushShape + kRampSide * kRampSide, uint16_t{65535});
+    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+    b.lockBlob = b.lockColor = b.lockAlpha = 0;
+    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+    b.primaryColorStrength = 0;
+    b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    b.gritCellSize = 0;
+    b.alphaPercent = 100;
+    b.alphaScale = 128;
+    b.mixMode = mode;
+    b.mixAmount = mixAmount;
+    b.mixInverse = 256 - mixAmount;
+    b.densityLimit = 255;
+    b.blendStrength = pickup ? 128 : 0;
+    b.blendInverse = 128;
+    b.blendRemix = 1;
+    for (int32_t i = 0; i < kRampSide * kRampSide; ++i) {
+        uint16_t* p = b.blendBuffer.pixels + i * 4;
+        p[0] = static_cast<uint16_t>(i * 40503u);
+        p[1] = static_cast<uint16_t>(i);
+        p[2] = static_cast<uint16_t>(65535 - i);
+        p[3] = 65535;
+    }
+}
+
+// The layer and the BlendBuffer after one dab of colour (r, g, b) centred
+// at (x, y) on a fresh ramp scene, painted at the given level.
+std::vector<uint16_t> paintRamp(int32_t mode, bool pickup, int32_t r, int32_t g, int32_t b, SimdLevel level,
+                                int32_t mixAmount = 256, int32_t x = kRampSide / 2, int32_t y = kRampSide / 2) {
+    buildRampScene(mode, pickup, mixAmount);
+    setActiveSimdLevel(level);
+    MRV_DrawDabGrit(x, y, r, g, b);
+    setActiveSimdLevel(supportedSimdLevel());
+    const LayerSlot& s = engine().core.layers[2];
+    std::vector<uint16_t> out(s.pixels, s.pixels + kRampSide * s.stride);
+    out.insert(out.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kRampSide * kRampSide * 4);
+    return out;
+}
+
 // The floating-point and dividing modes over every 16-bit target value and,
-// with pick-up, every 16-bit brush value: a 256 x 256 dab of full coverage
-// on an opaque target whose red, green and blue run through 0..65535 in
-// different orders. Catches any lane whose quotient or square root differs
-// from the plain double arithmetic.
+// with pick-up, every 16-bit brush value. Catches any lane whose quotient or
+// square root differs from the plain double arithmetic.
 TEST(ModeExhaustive, EverySixteenBitValueAtEveryLevel) {
     if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
-    constexpr int32_t kSide = 256;
-    auto build = [&](int32_t mode, bool pickup) {
-        MRV_DeletePaintLayer();
-        MRV_DeleteTexture();
-        engine().selection.maskEnabled = 0;
-        MRV_CreateImage(nullptr, kSide, kSide, kSide, 0);
-        ASSERT_EQ(MRV_CreateLayer(1, kSide, kSide), 1);
-        ASSERT_EQ(MRV_CreateLayer(2, kSide, kSide), 1);
-        MRV_SetLayer(2);
-        LayerSlot& s = engine().core.layers[2];
-        for (int32_t i = 0; i < kSide * kSide; ++i) {
-            uint16_t* p = s.pixels + i * 4;
-            p[0] = static_cast<uint16_t>(i);
-            p[1] = static_cast<uint16_t>(65535 - i);
-            p[2] = static_cast<uint16_t>(i * 40503u);  // odd multiplier: a permutation of 0..65535
-            p[3] = 65535;
-        }
-        BrushState& b = brush();
-        b.brushSize = b.dabSize = kSide;
-        for (int32_t i = 0; i < kSide; ++i) b.dabScaleTable[i] = i;
-        std::fill(b.brushShape, b.brushShape + kSide * kSide, uint16_t{65535});
-        b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
-        b.lockBlob = b.lockColor = b.lockAlpha = 0;
-        b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
-        b.primaryColorStrength = 0;
-        b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
-        b.gritCellSize = 0;
-        b.alphaPercent = 100;
-        b.alphaScale = 128;
-        b.mixMode = mode;
-        b.mixAmount = 256;
-        b.mixInverse = 0;
-        b.densityLimit = 255;
-        b.blendStrength = pickup ? 128 : 0;
-        b.blendInverse = 128;
-        b.blendRemix = 1;
-        for (int32_t i = 0; i < kSide * kSide; ++i) {
-            uint16_t* p = b.blendBuffer.pixels + i * 4;
-            p[0] = static_cast<uint16_t>(i * 40503u);
-            p[1] = static_cast<uint16_t>(i);
-            p[2] = static_cast<uint16_t>(65535 - i);
-            p[3] = 65535;
-        }
-    };
-    auto paint = [&](int32_t mode, bool pickup, int32_t r, SimdLevel level) {
-        build(mode, pickup);
-        setActiveSimdLevel(level);
-        MRV_DrawDabGrit(kSide / 2, kSide / 2, r, 0xFFFF - r, 0x8000);
-        setActiveSimdLevel(supportedSimdLevel());
-        const LayerSlot& s = engine().core.layers[2];
-        std::vector<uint16_t> out(s.pixels, s.pixels + kSide * s.stride);
-        out.insert(out.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kSide * kSide * 4);
-        return out;
-    };
     for (int32_t mode : {42, 43, 44, 45, 46}) {
         for (bool pickup : {false, true}) {
             for (int32_t r : {0x0000, 0x4000, 0x7F00, 0x8000, 0xC000, 0xFF00}) {
                 if (pickup && r != 0) continue;  // the picked-up colour does not depend on r
-                const std::vector<uint16_t> plain = paint(mode, pickup, r, SimdLevel::Plain);
+                const std::vector<uint16_t> plain = paintRamp(mode, pickup, r, 0xFFFF - r, 0x8000, SimdLevel::Plain);
                 for (SimdLevel level : wideLevels())
-                    ASSERT_EQ(plain, paint(mode, pickup, r, level))
+                    ASSERT_EQ(plain, paintRamp(mode, pickup, r, 0xFFFF - r, 0x8000, level))
                         << "mode " << mode << " pickup " << pickup << " red " << r << " level " << static_cast<int>(level);
             }
         }
+    }
+}
+
+// "Soft Light" with one brush colour remembers each mode colour it computes,
+// per brush channel value and mix weights, across dabs and canvases. A
+// sequence of dabs on fresh ramp canvases, each with every target value in
+// every channel, must give the plain bytes whether the memo is empty (every
+// lane computed), full from an earlier dab at the same or the other level
+// (every lane looked up), partly filled (blocks that mix both), holding
+// entries of colours it has since been handed away from (six memos, more
+// colours and weights than that), or shared by channels of equal value.
+TEST(SoftLightMemo, EveryDabOfASequenceGivesThePlainBytes) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
+    dabs::clearSoftLightMemos();
+    struct Dab {
+        int32_t r, g, b, mixAmount, x, y;
+    };
+    constexpr int32_t c = kRampSide / 2;
+    const Dab sequence[] = {
+        {0xC000, 0x4000, 0x2000, 200, c, c},   // empty memos
+        {0xC000, 0x4000, 0x2000, 200, c, c},   // all found
+        {0xC000, 0x4000, 0x2000, 256, c, c},   // same colour, other weights
+        {0x8000, 0x8000, 0x8000, 200, 0, 0},   // one memo for three channels; a quarter of the values
+        {0x8000, 0x8000, 0x8000, 200, c, c},   // blocks partly found
+        {0x7F00, 0x0100, 0xFF00, 200, c, c},   // the 0.5 edge and both ends
+        {0x1000, 0x2000, 0x3000, 128, c, c},
+        {0x4000, 0x5000, 0x6000, 128, c, c},   // by now the first colour's memos went to others
+        {0xC000, 0x4000, 0x2000, 200, c, c},   // taken over again: the stale entries must not count
+        {0x1000, 0x2000, 0x3000, 128, c, c},
+    };
+    const std::vector<SimdLevel> levels = wideLevels();
+    int32_t k = 0;
+    for (const Dab& d : sequence) {
+        const std::vector<uint16_t> plain = paintRamp(42, false, d.r, d.g, d.b, SimdLevel::Plain, d.mixAmount, d.x, d.y);
+        // Alternate the level that meets the memo first.
+        for (size_t n = 0; n < levels.size(); ++n) {
+            const SimdLevel level = levels[(k + n) % levels.size()];
+            ASSERT_EQ(plain, paintRamp(42, false, d.r, d.g, d.b, level, d.mixAmount, d.x, d.y))
+                << "dab " << k << " level " << static_cast<int>(level);
+        }
+        ++k;
+    }
+}
+
+// When the stamps of a memo run out it starts them again, and the entries
+// written under the first stamps must not pass for new ones.
+TEST(SoftLightMemo, StampsStartingOverForgetOldEntries) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
+    const SimdLevel level = wideLevels().back();
+    auto paintGreys = [&](int32_t first) {
+        for (int32_t k = 0; k < 6; ++k) {
+            const int32_t grey = first + 0x2000 * k;
+            ASSERT_EQ(paintRamp(42, false, grey, grey, grey, SimdLevel::Plain, 200),
+                      paintRamp(42, false, grey, grey, grey, level, 200))
+                << "grey " << std::hex << grey;
+        }
+    };
+    dabs::clearSoftLightMemos();
+    paintGreys(0x1000);  // six greys fill the six memos under their first stamp
+    dabs::ageSoftLightMemos();
+    paintGreys(0x2000);  // six other greys take them over and start the stamps again
+}
+
+// Without memory for the memos the dab computes every lane, and paints the
+// same bytes; the memos come once memory is there again.
+TEST(SoftLightMemo, RefusedMemoryStillPaintsThePlainBytes) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
+    const std::vector<uint16_t> plain = paintRamp(42, false, 0xC000, 0x4000, 0x2000, SimdLevel::Plain, 200);
+    buildRampScene(42, false, 200);
+    dabs::clearSoftLightMemos();
+    gAllocFaults.calls = 0;
+    gAllocFaults.refused = 0;
+    gAllocFaults.failAfter = true;
+    gAllocFaults.failAt = 1;
+    setActiveSimdLevel(wideLevels().back());
+    MRV_DrawDabGrit(kRampSide / 2, kRampSide / 2, 0xC000, 0x4000, 0x2000);
+    setActiveSimdLevel(supportedSimdLevel());
+    gAllocFaults.failAt = 0;
+    gAllocFaults.failAfter = false;
+    EXPECT_EQ(gAllocFaults.refused, 1u);  // the memos, and nothing else the dab needs
+    const LayerSlot& s = engine().core.layers[2];
+    std::vector<uint16_t> got(s.pixels, s.pixels + kRampSide * s.stride);
+    got.insert(got.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kRampSide * kRampSide * 4);
+    EXPECT_EQ(plain, got);
+    for (int n = 0; n < 2; ++n)  // allocated, then found
+        ASSERT_EQ(plain, paintRamp(42, false, 0xC000, 0x4000, 0x2000, wideLevels().back(), 200)) << n;
+}
+
+// Colours that change from dab to dab (per-dab variation) still meet memos
+// that earlier dabs of the stroke filled or left; painted as one stroke on
+// one canvas, every level gives the plain stroke.
+TEST(SoftLightMemo, StrokeWithVaryingColourGivesThePlainBytes) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
+    auto stroke = [](SimdLevel level) {
+        buildRampScene(42, false, 180);
+        brush().dabSize = brush().brushSize = 64;
+        brush().colorVary = 12;
+        MRV_SetRandomSeed(5);
+        setActiveSimdLevel(level);
+        for (int32_t i = 0; i < 40; ++i)
+            MRV_DrawDabGrit(20 + 5 * i, 30 + 4 * i, i % 3 == 0 ? 0x9000 : 0x3000, 0x6000 + 0x100 * i, 0xA000);
+        setActiveSimdLevel(supportedSimdLevel());
+        const LayerSlot& s = engine().core.layers[2];
+        return std::vector<uint16_t>(s.pixels, s.pixels + kRampSide * s.stride);
+    };
+    const std::vector<uint16_t> plain = stroke(SimdLevel::Plain);
+    for (SimdLevel level : wideLevels()) {
+        dabs::clearSoftLightMemos();
+        ASSERT_EQ(plain, stroke(level)) << "level " << static_cast<int>(level);
+        ASSERT_EQ(plain, stroke(level)) << "memos filled, level " << static_cast<int>(level);
     }
 }
 

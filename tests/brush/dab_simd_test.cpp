@@ -265,8 +265,9 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kPixelVary,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
-    // copy only (and clipped dabs narrow enough for the scalar painter).
-    const int32_t sizes[] = {45, 27};
+    // copy only; 9: one AVX2 step and a one-pixel end (and clipped dabs
+    // narrow enough for the scalar painter).
+    const int32_t sizes[] = {45, 27, 9};
     for (int32_t size : sizes) {
         for (uint32_t stages : cases) {
             const std::vector<uint16_t> plain = paintAt(SimdLevel::Plain, stages, size);

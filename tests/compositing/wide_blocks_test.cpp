@@ -66,8 +66,10 @@ constexpr int32_t kW = 535, kH = 4;  // two tiles of columns, the last block hol
 // Layer 1 hashed (hidden for odd modes, so the checkerboard shows), a
 // Normal layer, the layer under test, a Layer Mask 300 columns wide above
 // it, a Normal layer 203 columns wide, and a stroke on the current layer.
-void buildPicture(int32_t mode, uint16_t opacity) {
-    makeCanvas(kW, kH);
+// On a wider or taller canvas the two narrow layers keep those proportions
+// and the Normal one loses a fifth of the rows.
+void buildPicture(int32_t mode, uint16_t opacity, int32_t w = kW, int32_t h = kH) {
+    makeCanvas(w, h);
     fillHashed(1);
     MRV_SetLayerOptions(1, mode % 2 == 0 ? 1 : 0, 0, 100, "Normal");
     addLayer(2, "Normal");
@@ -77,17 +79,17 @@ void buildPicture(int32_t mode, uint16_t opacity) {
     mrv::LayerSlot& s = mrv::engine().core.layers[3];
     s.blendMode = static_cast<uint8_t>(mode);
     s.opacity = opacity;
-    ASSERT_EQ(MRV_CreateLayer(4, 300, kH), 1);
+    ASSERT_EQ(MRV_CreateLayer(4, w * 300 / kW, h), 1);
     MRV_SetLayerOptions(4, 1, 0, 100, "Layer Mask");
     fillHashed(4);
-    ASSERT_EQ(MRV_CreateLayer(5, 203, kH), 1);
+    ASSERT_EQ(MRV_CreateLayer(5, w * 203 / kW, h - h / 5), 1);
     MRV_SetLayerOptions(5, 1, 0, 60, "Normal");
     fillHashed(5);
     MRV_SetLayer(2);
     MRV_CreatePaintLayer(70, "Normal");
     mrv::LayerSlot& paint = mrv::engine().core.paintLayer;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
             const Px p = hashedPixel(9, x, y);
             std::memcpy(paint.pixels + static_cast<size_t>(y) * paint.stride + static_cast<size_t>(x) * 4, p.data(), 8);
         }
@@ -120,6 +122,85 @@ TEST_F(WideBlocks, ViewMatchesThePlainLoopForEveryMode) {
                         << " x0 " << c.x0 << " zoom " << c.zoom;
             }
         }
+}
+
+// A reduced view (scale above the zoom) samples canvas columns and rows.
+// Its display is trunc(w / scale) x trunc(h / scale) pixels.
+std::vector<uint8_t> renderReduced(mrv::SimdLevel level, float scale, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    mrv::setActiveSimdLevel(level);
+    const int32_t cols = static_cast<int32_t>(static_cast<float>(w) / scale);
+    const int32_t rows = static_cast<int32_t>(static_cast<float>(h) / scale);
+    MRV_SetViewSize(cols, rows);
+    MRV_SetScale(1, scale);
+    std::vector<uint8_t> v(static_cast<size_t>(cols) * 3 * rows, 0xAB);
+    MRV_Render(v.data(), cols * 3, x0, y0, w, h);
+    return v;
+}
+
+struct ReducedCase {
+    float scale;
+    int32_t x0, y0, w, h;
+};
+
+// 1371 columns: the narrow layers end at columns 768 and 520, inside every
+// one of these views. Displays of 548, 1050, 681 and 359 columns: one to
+// three tiles, with last blocks of 4, 10, 9 and 7 columns (of sixteen).
+constexpr int32_t kReducedW = 1371;
+constexpr ReducedCase kReducedCases[] = {
+    {2.5f, 0, 0, kReducedW, 24},
+    {1.3f, 5, 3, kReducedW - 5, 21},
+    {2.0f, 9, 1, kReducedW - 9, 23},
+    {3.7f, 6, 2, 1330, 22},
+};
+
+TEST_F(WideBlocks, ReducedViewMatchesThePlainLoopForEveryMode) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no AVX2 on this processor";
+    for (int32_t mode = 0; mode < 42; ++mode)
+        for (uint16_t opacity : {uint16_t{256}, uint16_t{254}, uint16_t{0}}) {
+            buildPicture(mode, opacity, kReducedW, 24);
+            for (const ReducedCase& c : kReducedCases) {
+                const std::vector<uint8_t> plain = renderReduced(mrv::SimdLevel::Plain, c.scale, c.x0, c.y0, c.w, c.h);
+                for (mrv::SimdLevel level : wideLevels())
+                    ASSERT_EQ(renderReduced(level, c.scale, c.x0, c.y0, c.w, c.h), plain)
+                        << "level " << static_cast<int>(level) << " mode " << mode << " opacity " << opacity
+                        << " scale " << c.scale << " x0 " << c.x0;
+            }
+        }
+}
+
+// Tracing (a layer 0 narrower and shorter than the canvas) and the overlay
+// over a reduced view, on one worker and on two (rows enough to be split).
+TEST_F(WideBlocks, ReducedViewWithTracingAndOverlayMatchesThePlainLoop) {
+    if (wideLevels().empty()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr int32_t kTallH = 120;
+    for (int32_t mode : {1, 3, 21}) {
+        buildPicture(mode, 230, kReducedW, kTallH);
+        ASSERT_EQ(MRV_CreateLayer(0, 900, 100), 1);
+        fillHashed(0);
+        mrv::SelectionState& sel = mrv::engine().selection;
+        for (int32_t i = 0; i < kReducedW * kTallH; ++i) sel.maskPlane[i] = static_cast<uint16_t>(hashOf(7, i, 0));
+        MRV_SetMaskOptions(255, 0, 0, 0, 0, 255, 0);
+        struct Finish {
+            int32_t tracing, overlay;
+        };
+        for (const Finish f : {Finish{1, 0}, Finish{0, 1}, Finish{1, 1}}) {
+            MRV_SetTracingMode(f.tracing);
+            MRV_EnableMask(f.overlay);
+            MRV_DisplayMask(f.overlay);
+            for (const ReducedCase& c :
+                 {ReducedCase{2.5f, 0, 0, kReducedW, kTallH}, ReducedCase{1.3f, 5, 7, kReducedW - 5, kTallH - 7}}) {
+                mrv::setCompositingThreads(1);
+                const std::vector<uint8_t> plain = renderReduced(mrv::SimdLevel::Plain, c.scale, c.x0, c.y0, c.w, c.h);
+                for (int32_t threads : {1, 2}) {
+                    mrv::setCompositingThreads(threads);
+                    for (mrv::SimdLevel level : wideLevels())
+                        ASSERT_EQ(renderReduced(level, c.scale, c.x0, c.y0, c.w, c.h), plain)
+                            << "level " << static_cast<int>(level) << " mode " << mode << " tracing " << f.tracing
+                            << " overlay " << f.overlay << " scale " << c.scale << " threads " << threads;
+                }
+            }
+        }
+    }
 }
 
 // Tracing and the overlay take the general finish after the wide entries.
