@@ -80,8 +80,6 @@ typedef int64_t I64x8 __attribute__((vector_size(64)));
 typedef int64_t I64x4 __attribute__((vector_size(32)));
 typedef int64_t I64x2 __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline bool anyWord(I64x2 w) { return (w[0] | w[1]) != 0; }
-
 [[gnu::always_inline]] inline bool anyWord(I64x4 w) {
     const I64x2 a = __builtin_shufflevector(w, w, 0, 1) | __builtin_shufflevector(w, w, 2, 3);
     return (a[0] | a[1]) != 0;
