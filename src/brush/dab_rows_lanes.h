@@ -191,7 +191,8 @@ struct Setup {
 };
 
 // Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
-// BlendBuffer pixels they sample when picking up) with coverage v. A lane
+// BlendBuffer pixels they sample when picking up, else the colour of each
+// pixel or null for the dab colour) with coverage v. A lane
 // with no coverage leaves its pixel and its BlendBuffer pixel as they were.
 // kErase: the eraser, which thins alpha by the coverage and writes alpha
 // only (picked-up paint in "Normal" still mixes its alpha in first).
@@ -224,6 +225,8 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
     U32 c[4] = {};
     if constexpr (kPickup) {
         loadPixels<N>(blend, c);
+    } else if (blend) {
+        loadPixels<N>(blend, c);  // a colour per pixel (the per-pixel variation)
     } else {
         for (int q = 0; q < 4; ++q) c[q] = zero + k.colour[q];
     }
@@ -491,7 +494,8 @@ struct CoverageSetup {
     return sr * j.bm + sc;
 }
 
-template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
+// kVaried: the colour varies per pixel (no pick-up).
+template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool kVaried>
 [[gnu::always_inline]] inline void wideRows(DabJob& j) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
@@ -531,11 +535,13 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
     // empty columns up to a whole block.
     alignas(64) uint32_t cover[kDabScaleTableSize + N];
     alignas(64) int32_t sample[kDabScaleTableSize + N];
+    // With the per-pixel variation, the colour of every column of a row.
+    alignas(64) uint16_t colours[kVaried ? 4 * (kDabScaleTableSize + N) : 1];
 
     for (int32_t y = pl.ys; y < pl.ye; ++y) {
         const int32_t sr = j.table[pl.skipY + (y - pl.ys)];
-        // The variation streams are off for these jobs; placing them keeps
-        // the random sequence identical should that ever change.
+        // Cursors move for every row, visible pixels or not, as in the
+        // scalar painter.
         j.colourVary.placeForRow(j.dabSize, j.bm);
         j.lumVary.placeForRow(j.dabSize, j.bm);
         if (y >= j.yeTarget || columns == 0) continue;
@@ -597,6 +603,17 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
         }
         store(cover + columns, zero);
         store(sample + columns, izero + rowBase);
+        if constexpr (kVaried) {
+            // The variation streams give one draw per covered pixel in
+            // column order, the order the scalar painter takes them in; the
+            // colours wait here for the compositing pass.
+            for (i = 0; i < columns; ++i) {
+                int32_t c[4] = {j.dab[0], j.dab[1], j.dab[2], j.dab[3]};
+                if (cover[i] != 0) plainColour(j, c);
+                for (int q = 0; q < 4; ++q) colours[4 * i + q] = static_cast<uint16_t>(c[q]);
+            }
+            std::memset(colours + 4 * columns, 0, sizeof(uint16_t) * 4 * N);
+        }
 
         // Pass 2: compositing, a block at a time; the last block of a row
         // works on copies so that nothing past the dab is read or written.
@@ -620,28 +637,34 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
                 else
                     compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i);
             } else {
-                compositeBlock<N, false, kMultiply, kErase>(k, out, v, nullptr);
+                compositeBlock<N, false, kMultiply, kErase>(k, out, v, kVaried ? colours + 4 * i : nullptr);
             }
             if (!whole) std::memcpy(outRow + static_cast<int64_t>(i) * 4, outCopy, sizeof(uint16_t) * 4 * count);
         }
     }
 }
 
-template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase>
+template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool kVaried>
 void paintWide(DabJob& j) {
-    wideRows<N, kRotate, kPickup, kMultiply, kErase>(j);
+    wideRows<N, kRotate, kPickup, kMultiply, kErase, kVaried>(j);
 }
 
-template <int N, bool kRotate, bool kPickup, bool kErase>
+template <int N, bool kRotate, bool kPickup, bool kErase, bool kVaried = false>
 RowPainter forFamily(bool multiply) {
-    return multiply ? &paintWide<N, kRotate, kPickup, true, kErase> : &paintWide<N, kRotate, kPickup, false, kErase>;
+    return multiply ? &paintWide<N, kRotate, kPickup, true, kErase, kVaried>
+                    : &paintWide<N, kRotate, kPickup, false, kErase, kVaried>;
 }
 
 template <int N, bool kErase>
-RowPainter forShape(bool rotate, bool pickup, bool multiply) {
-    if (pickup) return rotate ? forFamily<N, true, true, kErase>(multiply) : forFamily<N, false, true, kErase>(multiply);
+RowPainter forShape(bool rotate, bool pickup, bool multiply, bool varied) {
+    if (pickup) {
+        if (varied) return nullptr;
+        return rotate ? forFamily<N, true, true, kErase>(multiply) : forFamily<N, false, true, kErase>(multiply);
+    }
     // Without pick-up the eraser is the same in both families.
     if (kErase) multiply = false;
+    if (varied)
+        return rotate ? forFamily<N, true, false, kErase, true>(multiply) : forFamily<N, false, false, kErase, true>(multiply);
     return rotate ? forFamily<N, true, false, kErase>(multiply) : forFamily<N, false, false, kErase>(multiply);
 }
 
@@ -649,10 +672,13 @@ RowPainter forShape(bool rotate, bool pickup, bool multiply) {
 // lanes. A rotated row lands two columns on one pick-up pixel in about half
 // of the blocks, and the extra round those blocks take made the eight-lane
 // copy slower than the scalar painter (sixteen lanes still gain).
+// varied: the per-pixel colour or lightness variation is on; only without
+// pick-up (null with it).
 template <int N>
-RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase) {
+RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied) {
     if (N < 16 && rotate && pickup) return nullptr;
-    return erase ? forShape<N, true>(rotate, pickup, multiply) : forShape<N, false>(rotate, pickup, multiply);
+    return erase ? forShape<N, true>(rotate, pickup, multiply, varied)
+                 : forShape<N, false>(rotate, pickup, multiply, varied);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
     const int32_t columns = j.xeTarget - j.place.xs;
     if (level == SimdLevel::Plain || columns < kMinWideColumns) return nullptr;
     if (family != MixFamily::Normal && family != MixFamily::Multiply) return nullptr;
-    if (j.colourVary.on() || j.lumVary.on()) return nullptr;
+    const bool varied = j.colourVary.on() || j.lumVary.on();
     // Sample indices fit 32-bit lanes, and the shape and grit reads of a
     // lane may take the word that ends with the sample (two values at least).
     if (j.bm > kMaxWideBrush || j.brushSize < 2) return nullptr;
@@ -51,8 +51,8 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
             return nullptr;
     }
     const bool multiply = family == MixFamily::Multiply;
-    return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply, j.erase)
-                                                                      : avx2RowPainter(rotate, pickup, multiply, j.erase);
+    return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply, j.erase, varied)
+                                                                      : avx2RowPainter(rotate, pickup, multiply, j.erase, varied);
 }
 
 uint32_t wideDivideBy(uint32_t x, uint32_t d) {

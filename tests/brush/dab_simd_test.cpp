@@ -5,11 +5,11 @@
 // coverage, grit, opacity, paper texture, selection, solid mode, locks, a
 // fixed alpha level, a translucent dab colour, "Multiply", pick-up with
 // remix from an unscaled, a scaled and a rotated dab, rotation at several
-// angles, the eraser) over targets and pick-up pixels holding the edge
-// values 0, 1, 65534 and 65535, at widths that leave row ends of every
-// length; the jobs they leave to the plain painter (per-pixel variation,
-// mode colours, the brush colour mixed into pick-up, image brushes) are run
-// as well, so that the choice itself is checked.
+// angles, the eraser, per-pixel variation) over targets and pick-up pixels
+// holding the edge values 0, 1, 65534 and 65535, at widths that leave row
+// ends of every length; the jobs they leave to the plain painter (mode
+// colours, the brush colour mixed into pick-up, image brushes, variation
+// with pick-up) are run as well, so that the choice itself is checked.
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
@@ -57,6 +57,8 @@ enum Stage : uint32_t {
     kAngleRight = 1u << 22,
     kAngleOdd = 1u << 23,
     kPrimary = 1u << 24,
+    kLumVary = 1u << 25,
+    kLumWide = 1u << 26,  // a lightness range past 256, held at black and white
 };
 
 uint16_t hashed(int32_t x, int32_t y, int32_t salt) {
@@ -177,6 +179,7 @@ void setUp(uint32_t stages, int32_t size) {
     }
     if (stages & kBlobLock) b.lockBlob = 1;
     if (stages & kPixelVary) b.pixelColorVary = 30;
+    if (stages & kLumVary) b.pixelLumVary = (stages & kLumWide) ? 300 : 40;
     MRV_SetRandomSeed(11);  // the set-up above may draw from the sequence
 }
 
@@ -258,11 +261,22 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kErase | kPickUp,
         kSoft | kErase | kPickUp | kMultiply | kRotate | kAngleOdd,
         kSoft | kErase | kPickUp | kBlobLock,
+        // Per-pixel colour and lightness variation: one draw per covered
+        // pixel in column order, so grit, selection and clipping decide
+        // which pixels draw; the random sequence after the stroke is
+        // compared too.
+        kSoft | kPixelVary,
+        kSoft | kLumVary | kMultiply,
+        kPixelVary | kLumVary | kGrit | kSelection,
+        kSoft | kPixelVary | kLumVary | kLumWide | kRotate | kAngleOdd,
+        kSoft | kPixelVary | kColourVary | kBlobLock | kAlphaLevel,
+        kSoft | kPixelVary | kErase,
+        kSolid | kLumVary | kTexture | kPaintLayer,
         // Left to the plain painter.
         kSoft | kPickUp | kImageBrush,
         kSoft | kPickUp | kPrimary,
+        kSoft | kPickUp | kPixelVary | kLumVary,
         kSoft | kSoftLight,
-        kSoft | kPixelVary,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
     // copy only; 9: one AVX2 step and a one-pixel end (and clipped dabs
