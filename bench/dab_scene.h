@@ -16,7 +16,7 @@ namespace mrv::bench {
 constexpr int32_t kCanvas = 1024;
 constexpr int32_t kBrushMax = 256;
 
-enum class Kind { Hard, HardPaintLayer, Soft, Grit, PickUp, Rotate, SoftLight, RotatePickUp, Erase };
+enum class Kind { Hard, HardPaintLayer, Soft, Grit, PickUp, Rotate, SoftLight, RotatePickUp, Erase, ColourVary };
 
 // A round shape of the given size: full inside, and with a soft rim a linear
 // ramp over the outer half of the radius.
@@ -62,7 +62,7 @@ inline void setUpDabScene(Kind kind, int32_t size) {
     b.mixAmount = 256;
     b.mixInverse = 0;
     b.densityLimit = 255;
-    makeRoundShape(size, kind == Kind::Soft || kind == Kind::Erase);
+    makeRoundShape(size, kind == Kind::Soft || kind == Kind::Erase || kind == Kind::ColourVary);
 
     switch (kind) {
         case Kind::HardPaintLayer:
@@ -120,6 +120,11 @@ inline void setUpDabScene(Kind kind, int32_t size) {
             b.rotateMode = 1;
             b.rotateSin = std::sin(30 * (1 / 180.0) * 3.14159);
             b.rotateCos = std::cos(30 * (1 / 180.0) * 3.14159);
+            break;
+        case Kind::ColourVary:
+            // A soft brush whose colour varies from pixel to pixel (the
+            // export also makes the bytes the variation draws from).
+            MRV_SetPixColorVary(40);
             break;
         case Kind::Erase: {
             // A soft eraser over a layer painted opaque, so that every dab

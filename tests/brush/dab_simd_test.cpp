@@ -178,8 +178,12 @@ void setUp(uint32_t stages, int32_t size) {
         b.mixInverse = 56;
     }
     if (stages & kBlobLock) b.lockBlob = 1;
-    if (stages & kPixelVary) b.pixelColorVary = 30;
-    if (stages & kLumVary) b.pixelLumVary = (stages & kLumWide) ? 300 : 40;
+    // Through the exports, which also make the byte arrays the variation
+    // draws from (without them it stays off).
+    if (stages & kPixelVary) MRV_SetPixColorVary(30);
+    if (stages & kLumVary) MRV_SetPixLumVary((stages & kLumWide) ? 300 : 40);
+    ASSERT_EQ(b.pixelColorBytes.data != nullptr && b.pixelColorVary > 0, (stages & kPixelVary) != 0);
+    ASSERT_EQ(b.pixelLumBytes.data != nullptr && b.pixelLumVary > 0, (stages & kLumVary) != 0);
     MRV_SetRandomSeed(11);  // the set-up above may draw from the sequence
 }
 
