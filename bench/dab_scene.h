@@ -82,6 +82,13 @@ inline void setUpDabScene(Kind kind, int32_t size) {
             b.gritCursor = b.gritTextures[19];
             b.densityLimit = 160;
             break;
+        case Kind::RotatePickUp:
+            // A smudge brush with an angled shape: the rotation of Rotate,
+            // then the pick-up of PickUp.
+            b.rotateMode = 1;
+            b.rotateSin = std::sin(30 * (1 / 180.0) * 3.14159);
+            b.rotateCos = std::cos(30 * (1 / 180.0) * 3.14159);
+            [[fallthrough]];
         case Kind::PickUp:
             b.blendStrength = 128;
             b.blendInverse = 128;
@@ -103,23 +110,6 @@ inline void setUpDabScene(Kind kind, int32_t size) {
             b.mixMode = kMixSoftLight;
             b.mixAmount = 200;
             b.mixInverse = 56;
-            break;
-        case Kind::RotatePickUp:
-            // A smudge brush with an angled shape: the pick-up of PickUp
-            // with the rotation of Rotate.
-            b.blendStrength = 128;
-            b.blendInverse = 128;
-            b.blendRemix = 1;
-            for (int32_t i = 0; i < kBrushMax * kBrushMax; ++i) {
-                uint16_t* p = b.blendBuffer.pixels + i * 4;
-                p[0] = 0x4000;
-                p[1] = 0x8000;
-                p[2] = 0xC000;
-                p[3] = 0xFFFF;
-            }
-            b.rotateMode = 1;
-            b.rotateSin = std::sin(30 * (1 / 180.0) * 3.14159);
-            b.rotateCos = std::cos(30 * (1 / 180.0) * 3.14159);
             break;
         case Kind::ColourVary:
             // A soft brush whose colour varies from pixel to pixel (the
