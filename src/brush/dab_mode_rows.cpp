@@ -229,6 +229,7 @@ struct SoftLightMemo {
 
 struct SoftLightMemos {
     uint64_t clock;
+    uint64_t lastKeys[3];  // the channels of the last dab that could use a memo
     SoftLightMemo slot[kMemoSlots];
 };
 
@@ -247,17 +248,19 @@ uint64_t memoKey(int32_t brushValue, int32_t mixAmount, int32_t mixInverse) {
 }
 
 // The memo of one brush channel value and pair of weights: the one that
-// already holds them, else the least recently used, re-stamped.
-SoftLightMemo& memoFor(SoftLightMemos& memos, uint64_t key) {
+// already holds them, else, when takeOver allows, the least recently used,
+// re-stamped; else null.
+SoftLightMemo* memoFor(SoftLightMemos& memos, uint64_t key, bool takeOver) {
     ++memos.clock;
     SoftLightMemo* oldest = &memos.slot[0];
     for (SoftLightMemo& m : memos.slot) {
         if (m.key == key) {
             m.lastUse = memos.clock;
-            return m;
+            return &m;
         }
         if (m.lastUse < oldest->lastUse) oldest = &m;
     }
+    if (!takeOver) return nullptr;
     SoftLightMemo& m = *oldest;
     if (m.stamp >= kLastStamp) {
         // Every stamp has been used: entries of an earlier owner could carry
@@ -268,7 +271,26 @@ SoftLightMemo& memoFor(SoftLightMemos& memos, uint64_t key) {
     ++m.stamp;
     m.key = key;
     m.lastUse = memos.clock;
-    return m;
+    return &m;
+}
+
+// Points the dab's channels at their memos. A memo is worth filling only for
+// a colour that comes back, so a channel value gets one when it was met in
+// the last such dab too; a colour that changes with every dab (per-dab
+// variation) is computed as without memos instead of scattering entries
+// that nobody reads again.
+void useMemos(SoftLightMemos& memos, int32_t mixAmount, int32_t mixInverse, WideDab& w) {
+    uint64_t keys[3];
+    for (int q = 0; q < 3; ++q) keys[q] = memoKey(w.colour[q], mixAmount, mixInverse);
+    for (int q = 0; q < 3; ++q) {
+        const uint64_t* last = memos.lastKeys;
+        const bool cameBack = keys[q] == last[0] || keys[q] == last[1] || keys[q] == last[2];
+        if (SoftLightMemo* m = memoFor(memos, keys[q], cameBack)) {
+            w.memo[q] = m->entries;
+            w.stamp[q] = m->stamp;
+        }
+    }
+    for (int q = 0; q < 3; ++q) memos.lastKeys[q] = keys[q];
 }
 
 using WideRowFn = void (*)(const DabJob& j, const WideDab& w, GatheredRow& g, uint16_t* out, int32_t columns);
@@ -1129,14 +1151,8 @@ void paintModeRows(DabJob& j) {
     for (int q = 0; q < 4; ++q) w.colour[q] = j.dab[q];
     for (int q = 0; q < 3; ++q) w.cf[q] = j.dab[q] / 65535.0;
     w.roots = wide && j.mix.mode == kMixSoftLight ? sqrtTable() : nullptr;
-    SoftLightMemos* memos = w.roots && remembered ? softLightMemos() : nullptr;
-    if (memos) {
-        for (int q = 0; q < 3; ++q) {
-            SoftLightMemo& m = memoFor(*memos, memoKey(w.colour[q], j.mix.mixAmount, j.mix.mixInverse));
-            w.memo[q] = m.entries;
-            w.stamp[q] = m.stamp;
-        }
-    }
+    if (w.roots && remembered)
+        if (SoftLightMemos* memos = softLightMemos()) useMemos(*memos, j.mix.mixAmount, j.mix.mixInverse, w);
 
     // Shape columns that follow one another can be read as a block.
     bool contiguous = columns > 0;

@@ -383,13 +383,15 @@ TEST(ModeExhaustive, EverySixteenBitValueAtEveryLevel) {
 }
 
 // "Soft Light" with one brush colour remembers each mode colour it computes,
-// per brush channel value and mix weights, across dabs and canvases. A
-// sequence of dabs on fresh ramp canvases, each with every target value in
-// every channel, must give the plain bytes whether the memo is empty (every
-// lane computed), full from an earlier dab at the same or the other level
-// (every lane looked up), partly filled (blocks that mix both), holding
-// entries of colours it has since been handed away from (six memos, more
-// colours and weights than that), or shared by channels of equal value.
+// per brush channel value and mix weights, across dabs and canvases, once
+// the channel value comes back in a second dab. A sequence of dabs on fresh
+// ramp canvases, each with every target value in every channel and each
+// painted twice at every level, must give the plain bytes whether there is
+// no memo yet, the memo is empty (every lane computed), full from an
+// earlier dab at the same or the other level (every lane looked up), partly
+// filled (blocks that mix both), holding entries of colours it has since
+// been handed away from (six memos, more colours and weights than that), or
+// shared by channels of equal value.
 TEST(SoftLightMemo, EveryDabOfASequenceGivesThePlainBytes) {
     if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
     dabs::clearSoftLightMemos();
@@ -414,7 +416,7 @@ TEST(SoftLightMemo, EveryDabOfASequenceGivesThePlainBytes) {
     for (const Dab& d : sequence) {
         const std::vector<uint16_t> plain = paintRamp(42, false, d.r, d.g, d.b, SimdLevel::Plain, d.mixAmount, d.x, d.y);
         // Alternate the level that meets the memo first.
-        for (size_t n = 0; n < levels.size(); ++n) {
+        for (size_t n = 0; n < 2 * levels.size(); ++n) {
             const SimdLevel level = levels[(k + n) % levels.size()];
             ASSERT_EQ(plain, paintRamp(42, false, d.r, d.g, d.b, level, d.mixAmount, d.x, d.y))
                 << "dab " << k << " level " << static_cast<int>(level);
@@ -431,9 +433,11 @@ TEST(SoftLightMemo, StampsStartingOverForgetOldEntries) {
     auto paintGreys = [&](int32_t first) {
         for (int32_t k = 0; k < 6; ++k) {
             const int32_t grey = first + 0x2000 * k;
-            ASSERT_EQ(paintRamp(42, false, grey, grey, grey, SimdLevel::Plain, 200),
-                      paintRamp(42, false, grey, grey, grey, level, 200))
-                << "grey " << std::hex << grey;
+            const std::vector<uint16_t> plain = paintRamp(42, false, grey, grey, grey, SimdLevel::Plain, 200);
+            // The second dab of the grey takes a memo and fills it.
+            for (int n = 0; n < 2; ++n)
+                ASSERT_EQ(plain, paintRamp(42, false, grey, grey, grey, level, 200))
+                    << "grey " << std::hex << grey << " dab " << n;
         }
     };
     dabs::clearSoftLightMemos();
@@ -463,7 +467,7 @@ TEST(SoftLightMemo, RefusedMemoryStillPaintsThePlainBytes) {
     std::vector<uint16_t> got(s.pixels, s.pixels + kRampSide * s.stride);
     got.insert(got.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kRampSide * kRampSide * 4);
     EXPECT_EQ(plain, got);
-    for (int n = 0; n < 2; ++n)  // allocated, then found
+    for (int n = 0; n < 2; ++n)  // allocated, then taken and filled
         ASSERT_EQ(plain, paintRamp(42, false, 0xC000, 0x4000, 0x2000, wideLevels().back(), 200)) << n;
 }
 

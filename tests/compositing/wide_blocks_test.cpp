@@ -50,6 +50,16 @@ void fillHashed(int32_t n) {
         for (int32_t x = 0; x < s.width; ++x) setPixel(n, x, y, hashedPixel(n, x, y));
 }
 
+// A selection of hashed strengths with runs of fully selected (65535) and
+// unselected (0) pixels.
+void fillSelection(int32_t w, int32_t h) {
+    mrv::SelectionState& sel = mrv::engine().selection;
+    for (int32_t i = 0; i < w * h; ++i) {
+        const uint32_t run = static_cast<uint32_t>(i / 13) % 5;
+        sel.maskPlane[i] = run == 0 ? 65535 : run == 1 ? 0 : static_cast<uint16_t>(hashOf(7, i, 0));
+    }
+}
+
 class WideBlocks : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -177,9 +187,8 @@ TEST_F(WideBlocks, ReducedViewWithTracingAndOverlayMatchesThePlainLoop) {
         buildPicture(mode, 230, kReducedW, kTallH);
         ASSERT_EQ(MRV_CreateLayer(0, 900, 100), 1);
         fillHashed(0);
-        mrv::SelectionState& sel = mrv::engine().selection;
-        for (int32_t i = 0; i < kReducedW * kTallH; ++i) sel.maskPlane[i] = static_cast<uint16_t>(hashOf(7, i, 0));
-        MRV_SetMaskOptions(255, 0, 0, 0, 0, 255, 0);
+        fillSelection(kReducedW, kTallH);
+        MRV_SetMaskOptions(255, 0, 0, 0, 0, 255, mode == 3 ? 1 : 0);
         struct Finish {
             int32_t tracing, overlay;
         };
@@ -187,8 +196,12 @@ TEST_F(WideBlocks, ReducedViewWithTracingAndOverlayMatchesThePlainLoop) {
             MRV_SetTracingMode(f.tracing);
             MRV_EnableMask(f.overlay);
             MRV_DisplayMask(f.overlay);
+            // At 1.3 from row 5 the overlay's row of display row 70 is
+            // canvas row 96 (5 + trunc(70 * 1.3)) while the layers' sampled
+            // row, stepped by adding 1.3 in single precision, is 95: the
+            // overlay's squares follow its own row.
             for (const ReducedCase& c :
-                 {ReducedCase{2.5f, 0, 0, kReducedW, kTallH}, ReducedCase{1.3f, 5, 7, kReducedW - 5, kTallH - 7}}) {
+                 {ReducedCase{2.5f, 0, 0, kReducedW, kTallH}, ReducedCase{1.3f, 5, 5, kReducedW - 5, kTallH - 5}}) {
                 mrv::setCompositingThreads(1);
                 const std::vector<uint8_t> plain = renderReduced(mrv::SimdLevel::Plain, c.scale, c.x0, c.y0, c.w, c.h);
                 for (int32_t threads : {1, 2}) {
@@ -203,21 +216,26 @@ TEST_F(WideBlocks, ReducedViewWithTracingAndOverlayMatchesThePlainLoop) {
     }
 }
 
-// Tracing and the overlay take the general finish after the wide entries.
+// Tracing and the overlay, at 1:1 (where a fully selected pixel skips the
+// overlay) and magnified, with the overlay at half and at full strength.
 TEST_F(WideBlocks, ViewWithTracingAndOverlayMatchesThePlainLoop) {
     if (wideLevels().empty()) GTEST_SKIP() << "no AVX2 on this processor";
     buildPicture(1, 200);
     ASSERT_EQ(MRV_CreateLayer(0, 100, kH), 1);
     fillHashed(0);
     MRV_SetTracingMode(1);
-    mrv::SelectionState& sel = mrv::engine().selection;
-    for (int32_t i = 0; i < kW * kH; ++i) sel.maskPlane[i] = static_cast<uint16_t>(hashOf(7, i, 0));
-    MRV_SetMaskOptions(255, 0, 0, 0, 0, 255, 0);
+    fillSelection(kW, kH);
     MRV_EnableMask(1);
     MRV_DisplayMask(1);
-    const std::vector<uint8_t> plain = renderAt(mrv::SimdLevel::Plain, 0, kW, 1);
-    for (mrv::SimdLevel level : wideLevels())
-        ASSERT_EQ(renderAt(level, 0, kW, 1), plain) << "level " << static_cast<int>(level);
+    for (int32_t fullStrength : {0, 1}) {
+        MRV_SetMaskOptions(255, 0, 0, 0, 0, 255, fullStrength);
+        for (int32_t zoom : {1, 2}) {
+            const std::vector<uint8_t> plain = renderAt(mrv::SimdLevel::Plain, 3, kW - 3, zoom);
+            for (mrv::SimdLevel level : wideLevels())
+                ASSERT_EQ(renderAt(level, 3, kW - 3, zoom), plain)
+                    << "level " << static_cast<int>(level) << " full strength " << fullStrength << " zoom " << zoom;
+        }
+    }
 }
 
 // The kernel on rows of 1 to 37 pixels, so that every tail length of a
