@@ -729,7 +729,11 @@ template <int W>
     using U = typename Lanes<W>::U;
     using I = typename Lanes<W>::I;
     const I index = d & 0xFFFF;
-    const U entry = gatherWords(w.memo[q], index);
+    // Over flat paint every lane holds the same target value; one load then
+    // serves the block.
+    const uint32_t first = static_cast<uint32_t>(index[0]);
+    const U entry = anyLane(index != static_cast<int32_t>(first)) ? gatherWords(w.memo[q], index)
+                                                                  : U{} + w.memo[q][first];
     const I miss = (entry >> 16) != w.stamp[q];
     if (!anyLane(miss)) return reinterpret_cast<I>(entry & 0xFFFFu);
     const I o = mixedModeColour<W, kMixSoftLight>(w, q, c, d, inverse, amount);

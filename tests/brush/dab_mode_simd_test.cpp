@@ -472,8 +472,10 @@ TEST(SoftLightMemo, RefusedMemoryStillPaintsThePlainBytes) {
 }
 
 // Colours that change from dab to dab (per-dab variation) still meet memos
-// that earlier dabs of the stroke filled or left; painted as one stroke on
-// one canvas, every level gives the plain stroke.
+// that earlier dabs of the stroke filled or left, and later dabs land on the
+// flat paint of earlier ones, where every lane of a block holds the same
+// target value; painted as one stroke on one canvas, every level gives the
+// plain stroke.
 TEST(SoftLightMemo, StrokeWithVaryingColourGivesThePlainBytes) {
     if (wideLevels().empty()) GTEST_SKIP() << "no vector level on this processor";
     auto stroke = [](SimdLevel level) {
