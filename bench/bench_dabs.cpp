@@ -6,7 +6,9 @@
 // Families: a hard round brush into the current layer and into the
 // PaintLayer, a soft round brush (translucent rims, the division path), grit
 // from a paper-like texture, pick-up with remix, rotation, and the
-// floating-point mode "Soft Light" (42).
+// floating-point mode "Soft Light" (42); pick-up with rotation (a smudge
+// brush with an angled shape), a soft eraser and a soft brush with per-pixel
+// colour variation.
 #include <benchmark/benchmark.h>
 
 #include "dab_scene.h"
@@ -35,5 +37,8 @@ BENCHMARK_CAPTURE(BM_Dab, grit_paper, Kind::Grit)->Arg(8)->Arg(32)->Arg(64)->Arg
 BENCHMARK_CAPTURE(BM_Dab, pickup_remix, Kind::PickUp)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 BENCHMARK_CAPTURE(BM_Dab, rotated, Kind::Rotate)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 BENCHMARK_CAPTURE(BM_Dab, soft_light_42, Kind::SoftLight)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+BENCHMARK_CAPTURE(BM_Dab, rotated_pickup, Kind::RotatePickUp)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+BENCHMARK_CAPTURE(BM_Dab, erase, Kind::Erase)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+BENCHMARK_CAPTURE(BM_Dab, colour_vary, Kind::ColourVary)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
 
 int main(int argc, char** argv) { return mrv::bench::runBenchmarks(argc, argv); }

@@ -16,7 +16,7 @@ namespace mrv::bench {
 constexpr int32_t kCanvas = 1024;
 constexpr int32_t kBrushMax = 256;
 
-enum class Kind { Hard, HardPaintLayer, Soft, Grit, PickUp, Rotate, SoftLight };
+enum class Kind { Hard, HardPaintLayer, Soft, Grit, PickUp, Rotate, SoftLight, RotatePickUp, Erase, ColourVary };
 
 // A round shape of the given size: full inside, and with a soft rim a linear
 // ramp over the outer half of the radius.
@@ -62,7 +62,7 @@ inline void setUpDabScene(Kind kind, int32_t size) {
     b.mixAmount = 256;
     b.mixInverse = 0;
     b.densityLimit = 255;
-    makeRoundShape(size, kind == Kind::Soft);
+    makeRoundShape(size, kind == Kind::Soft || kind == Kind::Erase || kind == Kind::ColourVary);
 
     switch (kind) {
         case Kind::HardPaintLayer:
@@ -82,6 +82,13 @@ inline void setUpDabScene(Kind kind, int32_t size) {
             b.gritCursor = b.gritTextures[19];
             b.densityLimit = 160;
             break;
+        case Kind::RotatePickUp:
+            // A smudge brush with an angled shape: the rotation of Rotate,
+            // then the pick-up of PickUp.
+            b.rotateMode = 1;
+            b.rotateSin = std::sin(30 * (1 / 180.0) * 3.14159);
+            b.rotateCos = std::cos(30 * (1 / 180.0) * 3.14159);
+            [[fallthrough]];
         case Kind::PickUp:
             b.blendStrength = 128;
             b.blendInverse = 128;
@@ -104,6 +111,26 @@ inline void setUpDabScene(Kind kind, int32_t size) {
             b.mixAmount = 200;
             b.mixInverse = 56;
             break;
+        case Kind::ColourVary:
+            // A soft brush whose colour varies from pixel to pixel (the
+            // export also makes the bytes the variation draws from).
+            MRV_SetPixColorVary(40);
+            break;
+        case Kind::Erase: {
+            // A soft eraser over a layer painted opaque, so that every dab
+            // thins real paint (paintDab turns the eraser on for each dab).
+            LayerSlot& t = engine().core.layers[2];
+            for (int32_t y = 0; y < t.height; ++y) {
+                uint16_t* row = t.pixels + static_cast<int64_t>(y) * t.stride;
+                for (int32_t x = 0; x < t.width; ++x) {
+                    row[4 * x] = 0x6000;
+                    row[4 * x + 1] = 0x9000;
+                    row[4 * x + 2] = 0x3000;
+                    row[4 * x + 3] = 0xFFFF;
+                }
+            }
+            break;
+        }
         default:
             break;
     }
@@ -120,6 +147,7 @@ inline void dabPosition(int32_t i, int32_t size, int32_t& x, int32_t& y) {
 inline void paintDab(Kind kind, int32_t i, int32_t size) {
     int32_t x, y;
     dabPosition(i, size, x, y);
+    if (kind == Kind::Erase) engine().brush.eraseModeOn = 1;
     MRV_DrawDabGrit(x, y, 0xC000 + (i & 0xFF), 0x4000, 0x2000);
     if (kind == Kind::Grit) --engine().brush.gritCountdown;
 }

@@ -111,7 +111,8 @@ struct KindName {
 constexpr KindName kKinds[] = {{Kind::Hard, "hard_current_layer"}, {Kind::HardPaintLayer, "hard_paint_layer"},
                                {Kind::Soft, "soft_round"},         {Kind::Grit, "grit_paper"},
                                {Kind::PickUp, "pickup_remix"},     {Kind::Rotate, "rotated"},
-                               {Kind::SoftLight, "soft_light_42"}};
+                               {Kind::SoftLight, "soft_light_42"}, {Kind::RotatePickUp, "rotated_pickup"},
+                               {Kind::Erase, "erase"},         {Kind::ColourVary, "colour_vary"}};
 constexpr int32_t kDiameters[] = {8, 32, 64, 128, 256};
 
 // One libmypaint dab on the same walk as ours, taken through a whole atomic

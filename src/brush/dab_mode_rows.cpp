@@ -211,9 +211,10 @@ struct WideDab {
 // each result is remembered the first time the vector pass computes it.
 // A memo belongs to one brush channel value and one pair of mix weights; an
 // entry holds the mode colour in its low 16 bits and, in its high 16 bits,
-// the stamp the memo carried when the entry was written. A memo that is
-// handed to other weights takes a new stamp, which disowns every entry at
-// once; only when the stamps run out are the entries cleared. Memos start
+// the stamp the memo carried when the entry was written. A memo handed over
+// to another channel value or other weights takes a new stamp, which
+// disowns every entry at once; only when the stamps run out are the entries
+// cleared. Memos start
 // zeroed (stamp 0 is never handed out) and their pages are touched only as
 // entries are written. When the memory is refused, the dabs compute every
 // lane as they would without a memo.

@@ -22,9 +22,10 @@ RowPainter modeRowPainter(bool rotate, bool grit, bool pickup);
 bool modeHasWideRows(int32_t mode);
 
 // For tests of the "Soft Light" memos that dabs of one brush colour fill:
-// release them all (the next such dab starts from empty memos), or bring every memo to
-// its last stamp (keeping its entries, as after a long painting session)
-// so that the next colour to take one over starts the stamps afresh.
+// release them all (the next such dab starts from empty memos), or bring
+// every memo to its last stamp (keeping its entries, as after a long
+// painting session) so that the next colour to take one over starts the
+// stamps afresh.
 void clearSoftLightMemos();
 void ageSoftLightMemos();
 

@@ -23,9 +23,11 @@
 namespace mrv::dabs {
 
 #if !defined(__clang__)
-RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply) { return lanePainter<8>(rotate, pickup, multiply); }
+RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied) {
+    return lanePainter<8>(rotate, pickup, multiply, erase, varied);
+}
 #else
-RowPainter avx2RowPainter(bool, bool, bool) { return nullptr; }
+RowPainter avx2RowPainter(bool, bool, bool, bool, bool) { return nullptr; }
 #endif
 
 }  // namespace mrv::dabs

@@ -23,9 +23,11 @@
 namespace mrv::dabs {
 
 #if !defined(__clang__)
-RowPainter avx512RowPainter(bool rotate, bool pickup, bool multiply) { return lanePainter<16>(rotate, pickup, multiply); }
+RowPainter avx512RowPainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied) {
+    return lanePainter<16>(rotate, pickup, multiply, erase, varied);
+}
 #else
-RowPainter avx512RowPainter(bool, bool, bool) { return nullptr; }
+RowPainter avx512RowPainter(bool, bool, bool, bool, bool) { return nullptr; }
 #endif
 
 }  // namespace mrv::dabs

@@ -50,6 +50,7 @@ namespace {
 constexpr uint32_t kAlphaScaleShift = 7;    // alphaScale is 128 at full opacity
 constexpr uint32_t kTextureNeutral = 255;   // a TextureMap byte that would leave coverage alone
 constexpr uint32_t kBlobFaint = 8191;       // at or below this alpha a pixel is not part of the blob
+constexpr uint32_t kBlobEraseFloor = 9215;  // erasing inside the blob never goes below this alpha
 
 template <int N>
 struct Lanes {
@@ -190,8 +191,12 @@ struct Setup {
 };
 
 // Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
-// BlendBuffer pixels they sample when picking up) with coverage v.
-template <int N, bool kPickup, bool kMultiply>
+// BlendBuffer pixels they sample when picking up, else the colour of each
+// pixel or null for the dab colour) with coverage v. A lane
+// with no coverage leaves its pixel and its BlendBuffer pixel as they were.
+// kErase: the eraser, which thins alpha by the coverage and writes alpha
+// only (picked-up paint in "Normal" still mixes its alpha in first).
+template <int N, bool kPickup, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeBlock(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
                                                   uint16_t* blend) {
     using U32 = typename Lanes<N>::U32;
@@ -204,7 +209,7 @@ template <int N, bool kPickup, bool kMultiply>
     const I32 active = v != 0;
     const I32 empty = da == 0;
 
-    if (!kPickup && !kMultiply && k.fullCoverOn && k.plainWrite) {
+    if (!kPickup && !kMultiply && !kErase && k.fullCoverOn && k.plainWrite) {
         // The inside of a hard dab: each pixel is untouched or takes the
         // fixed full-coverage colour.
         const I32 covered = (v == full) & ~empty;
@@ -220,6 +225,8 @@ template <int N, bool kPickup, bool kMultiply>
     U32 c[4] = {};
     if constexpr (kPickup) {
         loadPixels<N>(blend, c);
+    } else if (blend) {
+        loadPixels<N>(blend, c);  // a colour per pixel (the per-pixel variation)
     } else {
         for (int q = 0; q < 4; ++q) c[q] = zero + k.colour[q];
     }
@@ -232,6 +239,9 @@ template <int N, bool kPickup, bool kMultiply>
         na = (((w * da) >> 8) + ((v * c[3]) >> 8)) >> 8;
         const I32 clear = c[3] == 0;
         for (int q = 0; q < 3; ++q) n[q] = pick(clear, d[q], (((w * d[q]) >> 8) + ((v * c[q]) >> 8)) >> 8);
+    } else if constexpr (kErase) {
+        na = ((65535u - v) * da) >> 16;
+        for (int q = 0; q < 3; ++q) n[q] = d[q];  // not written: the eraser keeps colour
     } else {
         const U32 s = div65535(v * c[3]);
         na = div65535((65535u - da) * s) + da;
@@ -274,6 +284,23 @@ template <int N, bool kPickup, bool kMultiply>
         }
     }
 
+    if constexpr (kErase) {
+        // Alpha only, whatever the locks on colour and alpha say; with the
+        // blob lock the faint pixels outside the blob are spared and the
+        // blob itself is never thinned below a floor.
+        I32 writeAlpha = active;
+        U32 alpha = na;
+        if (k.lockBlob) {
+            writeAlpha &= da > kBlobFaint;
+            alpha = pick(na < kBlobEraseFloor, zero + kBlobEraseFloor, na);
+        }
+        U32 o[4];
+        for (int q = 0; q < 3; ++q) o[q] = d[q];
+        o[3] = pick(writeAlpha, alpha, da);
+        storePixels<N>(out, o);
+        return;
+    }
+
     // What the pixel is written with: colour unless locked, alpha where it
     // may change (not over faint pixels with the blob lock), at the fixed
     // level when one is set.
@@ -285,6 +312,118 @@ template <int N, bool kPickup, bool kMultiply>
     for (int q = 0; q < 3; ++q) o[q] = pick(writeColour, n[q], d[q]);
     o[3] = pick(writeAlpha, alpha, da);
     storePixels<N>(out, o);
+}
+
+// The lanes moved up by S: lane i takes lane i - S, the first S lanes take
+// the lanes of fill.
+template <int N, std::size_t S, std::size_t... I>
+[[gnu::always_inline]] inline typename Lanes<N>::I32 shiftLanes(typename Lanes<N>::I32 a, typename Lanes<N>::I32 fill,
+                                                               std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, fill, (I >= S ? I - S : N + I)...);
+}
+
+// For each lane, how many earlier lanes hold its index. The fill value
+// -N - 1 is below every index passed in.
+template <int N, std::size_t... S>
+[[gnu::always_inline]] inline typename Lanes<N>::I32 earlierRepeats(typename Lanes<N>::I32 index,
+                                                                   std::index_sequence<S...>) {
+    using I32 = typename Lanes<N>::I32;
+    const I32 none = I32{} - (N + 1);
+    I32 count{};
+    ((count -= index == shiftLanes<N, S + 1>(index, none, std::make_index_sequence<N>())), ...);
+    return count;
+}
+
+template <std::size_t... I>
+[[gnu::always_inline]] inline auto laneNumbers(std::index_sequence<I...>) {
+    return typename Lanes<sizeof...(I)>::I32{static_cast<int32_t>(I)...};
+}
+
+// One bit per lane of a comparison mask, lane 0 lowest.
+template <class V>
+[[gnu::always_inline]] inline uint32_t laneBits(V m) {
+    if constexpr (sizeof(V) == 32) {
+        return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(m)));
+    } else {
+        return _mm512_movepi32_mask(reinterpret_cast<__m512i>(m));
+    }
+}
+
+// The first and the last eight of sixteen 32-bit lanes.
+typedef int32_t I32x16 __attribute__((vector_size(64)));
+[[gnu::always_inline]] inline __m256i lowHalf(I32x16 a) {
+    return reinterpret_cast<__m256i>(__builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+[[gnu::always_inline]] inline __m256i highHalf(I32x16 a) {
+    return reinterpret_cast<__m256i>(__builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+// The RGBA64 pixels at the given pixel indices of base, in lane order, to
+// dst (N pixels, aligned).
+template <int N>
+[[gnu::always_inline]] inline void gatherPixels(const uint16_t* base, typename Lanes<N>::I32 index, uint16_t* dst) {
+    const auto* words = reinterpret_cast<const long long*>(base);
+    if constexpr (N == 8) {
+        const __m256i i = reinterpret_cast<__m256i>(index);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst),
+                           _mm256_i32gather_epi64(words, _mm256_castsi256_si128(i), 8));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(dst + 16),
+                           _mm256_i32gather_epi64(words, _mm256_extracti128_si256(i, 1), 8));
+    } else {
+        // (The masked forms: the plain ones start from an undefined vector,
+        // which GCC 12 reports as uninitialised.)
+        _mm512_store_si512(dst, _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, lowHalf(index), words, 8));
+        _mm512_store_si512(dst + 32,
+                           _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, highHalf(index), words, 8));
+    }
+}
+
+// The pixels of src (N pixels, aligned) back to base at the given pixel
+// indices, for the lanes set in bits; the indices of those lanes differ.
+template <int N>
+[[gnu::always_inline]] inline void scatterPixels(uint16_t* base, typename Lanes<N>::I32 index, const uint16_t* src,
+                                                 uint32_t bits) {
+    if constexpr (N == 8) {
+        for (; bits != 0; bits &= bits - 1) {
+            const int q = __builtin_ctz(bits);
+            std::memcpy(base + static_cast<int64_t>(index[q]) * 4, src + 4 * q, 8);
+        }
+    } else {
+        _mm512_mask_i32scatter_epi64(base, static_cast<__mmask8>(bits), lowHalf(index), _mm512_load_si512(src), 8);
+        _mm512_mask_i32scatter_epi64(base, static_cast<__mmask8>(bits >> 8), highHalf(index),
+                                     _mm512_load_si512(src + 32), 8);
+    }
+}
+
+// Composites a block whose pick-up samples lie anywhere in the BlendBuffer
+// (a scaled or rotated dab): the BlendBuffer pixels are gathered,
+// composited and the remixed ones put back. Where covered pixels of the
+// block sample the same BlendBuffer pixel (rotation and scaling can land
+// two columns on one sample), each must see what the one before it left,
+// as in pixel order: the block is then composited in rounds, round r
+// taking the pixels that are the r-th of the block to sample their pixel.
+// The sample indices of lanes past the row end are those of a pixel in the
+// row, so every gathered read stays inside the buffer.
+template <int N, bool kMultiply, bool kErase>
+[[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
+                                                    uint16_t* blendBuffer, const int32_t* sample) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    const I32 index = load<I32>(sample);
+    // Uncovered lanes take negative indices of their own, which no sample
+    // has, so that only covered pixels count.
+    const I32 distinct = pick(v != 0, index, I32{} - 1 - laneNumbers(std::make_index_sequence<N>()));
+    const I32 turn = earlierRepeats<N>(distinct, std::make_index_sequence<N - 1>());
+    const bool repeats = anyLane(turn);
+    for (int32_t r = 0;; ++r) {
+        const U32 now = repeats ? pick(turn == r, v, U32{}) : v;
+        if (r > 0 && !anyLane(now)) break;
+        alignas(64) uint16_t blend[4 * N];
+        gatherPixels<N>(blendBuffer, index, blend);
+        compositeBlock<N, true, kMultiply, kErase>(k, out, now, blend);
+        if (k.remix) scatterPixels<N>(blendBuffer, index, blend, laneBits(now != 0));
+        if (!repeats) break;
+    }
 }
 
 // 32-bit words at the given byte offsets from base, one per lane.
@@ -355,7 +494,8 @@ struct CoverageSetup {
     return sr * j.bm + sc;
 }
 
-template <int N, bool kRotate, bool kPickup, bool kMultiply>
+// kVaried: the colour varies per pixel (no pick-up).
+template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool kVaried>
 [[gnu::always_inline]] inline void wideRows(DabJob& j) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
@@ -395,11 +535,13 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
     // empty columns up to a whole block.
     alignas(64) uint32_t cover[kDabScaleTableSize + N];
     alignas(64) int32_t sample[kDabScaleTableSize + N];
+    // With the per-pixel variation, the colour of every column of a row.
+    alignas(64) uint16_t colours[kVaried ? 4 * (kDabScaleTableSize + N) : 1];
 
     for (int32_t y = pl.ys; y < pl.ye; ++y) {
         const int32_t sr = j.table[pl.skipY + (y - pl.ys)];
-        // The variation streams are off for these jobs; placing them keeps
-        // the random sequence identical should that ever change.
+        // Cursors move for every row, visible pixels or not, as in the
+        // scalar painter.
         j.colourVary.placeForRow(j.dabSize, j.bm);
         j.lumVary.placeForRow(j.dabSize, j.bm);
         if (y >= j.yeTarget || columns == 0) continue;
@@ -461,6 +603,17 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
         }
         store(cover + columns, zero);
         store(sample + columns, izero + rowBase);
+        if constexpr (kVaried) {
+            // The variation streams give one draw per covered pixel in
+            // column order, the order the scalar painter takes them in; the
+            // colours wait here for the compositing pass.
+            for (i = 0; i < columns; ++i) {
+                int32_t c[4] = {j.dab[0], j.dab[1], j.dab[2], j.dab[3]};
+                if (cover[i] != 0) plainColour(j, c);
+                for (int q = 0; q < 4; ++q) colours[4 * i + q] = static_cast<uint16_t>(c[q]);
+            }
+            std::memset(colours + 4 * columns, 0, sizeof(uint16_t) * 4 * N);
+        }
 
         // Pass 2: compositing, a block at a time; the last block of a row
         // works on copies so that nothing past the dab is read or written.
@@ -470,8 +623,6 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             const int32_t count = columns - i < N ? columns - i : N;
             uint16_t* out = outRow + static_cast<int64_t>(i) * 4;
             alignas(64) uint16_t outCopy[4 * N];
-            alignas(64) uint16_t blendCopy[4 * N];
-            uint16_t* blend = nullptr;
             const bool whole = count == N;
             if (!whole) {
                 std::memset(outCopy, 0, sizeof outCopy);
@@ -481,43 +632,53 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply>
             if constexpr (kPickup) {
                 // Each picked-up pixel sits at 4 * its sample index (the
                 // BlendBuffer rows are 4 * bm units apart).
-                if (contiguous && whole) {
-                    blend = j.blend + static_cast<int64_t>(sample[i]) * 4;
-                } else {
-                    if (!whole) std::memset(blendCopy, 0, sizeof blendCopy);
-                    for (int32_t q = 0; q < count; ++q)
-                        std::memcpy(blendCopy + 4 * q, j.blend + static_cast<int64_t>(sample[i + q]) * 4, 8);
-                    blend = blendCopy;
-                }
+                if (!kRotate && contiguous && whole)
+                    compositeBlock<N, true, kMultiply, kErase>(k, out, v, j.blend + static_cast<int64_t>(sample[i]) * 4);
+                else
+                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i);
+            } else {
+                compositeBlock<N, false, kMultiply, kErase>(k, out, v, kVaried ? colours + 4 * i : nullptr);
             }
-            compositeBlock<N, kPickup, kMultiply>(k, out, v, blend);
             if (!whole) std::memcpy(outRow + static_cast<int64_t>(i) * 4, outCopy, sizeof(uint16_t) * 4 * count);
-            if constexpr (kPickup) {
-                if (k.remix && blend == blendCopy)
-                    for (int32_t q = 0; q < count; ++q)
-                        if (cover[i + q] != 0)
-                            std::memcpy(j.blend + static_cast<int64_t>(sample[i + q]) * 4, blendCopy + 4 * q, 8);
-            }
         }
     }
 }
 
-template <int N, bool kRotate, bool kPickup, bool kMultiply>
+template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool kVaried>
 void paintWide(DabJob& j) {
-    wideRows<N, kRotate, kPickup, kMultiply>(j);
+    wideRows<N, kRotate, kPickup, kMultiply, kErase, kVaried>(j);
 }
 
-template <int N, bool kRotate, bool kPickup>
+template <int N, bool kRotate, bool kPickup, bool kErase, bool kVaried = false>
 RowPainter forFamily(bool multiply) {
-    return multiply ? &paintWide<N, kRotate, kPickup, true> : &paintWide<N, kRotate, kPickup, false>;
+    return multiply ? &paintWide<N, kRotate, kPickup, true, kErase, kVaried>
+                    : &paintWide<N, kRotate, kPickup, false, kErase, kVaried>;
 }
 
-// The painter of this copy for a job; null for rotation with pick-up, which
-// may sample one BlendBuffer pixel twice in a step.
+template <int N, bool kErase>
+RowPainter forShape(bool rotate, bool pickup, bool multiply, bool varied) {
+    if (pickup) {
+        if (varied) return nullptr;
+        return rotate ? forFamily<N, true, true, kErase>(multiply) : forFamily<N, false, true, kErase>(multiply);
+    }
+    // Without pick-up the eraser is the same in both families.
+    if (kErase) multiply = false;
+    if (varied)
+        return rotate ? forFamily<N, true, false, kErase, true>(multiply) : forFamily<N, false, false, kErase, true>(multiply);
+    return rotate ? forFamily<N, true, false, kErase>(multiply) : forFamily<N, false, false, kErase>(multiply);
+}
+
+// The painter of this copy for a job; null for rotated pick-up on eight
+// lanes. A rotated row lands two columns on one pick-up pixel in about half
+// of the blocks, and the extra round those blocks take made the eight-lane
+// copy slower than the scalar painter (sixteen lanes still gain).
+// varied: the per-pixel colour or lightness variation is on; only without
+// pick-up (null with it).
 template <int N>
-RowPainter lanePainter(bool rotate, bool pickup, bool multiply) {
-    if (pickup) return rotate ? nullptr : forFamily<N, false, true>(multiply);
-    return rotate ? forFamily<N, true, false>(multiply) : forFamily<N, false, false>(multiply);
+RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied) {
+    if (N < 16 && rotate && pickup) return nullptr;
+    return erase ? forShape<N, true>(rotate, pickup, multiply, varied)
+                 : forShape<N, false>(rotate, pickup, multiply, varied);
 }
 
 }  // namespace

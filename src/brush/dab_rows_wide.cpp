@@ -32,16 +32,6 @@ constexpr int32_t kMinWideColumns = 8;
 // would leave most of a small dab to the row ends.
 constexpr int32_t kMinAvx512Columns = 32;
 
-// Pick-up reads and remixes BlendBuffer pixels a whole block at a time, so
-// a row must never sample the same pixel twice.
-bool samplesEachOnce(const DabJob& j) {
-    const int32_t* cols = j.table + j.place.skipX;
-    const int32_t columns = std::max(j.xeTarget - j.place.xs, 0);
-    for (int32_t i = 1; i < columns; ++i)
-        if (cols[i] <= cols[i - 1]) return false;
-    return true;
-}
-
 }  // namespace
 
 RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily family) {
@@ -49,20 +39,20 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
     const int32_t columns = j.xeTarget - j.place.xs;
     if (level == SimdLevel::Plain || columns < kMinWideColumns) return nullptr;
     if (family != MixFamily::Normal && family != MixFamily::Multiply) return nullptr;
-    if (j.colourVary.on() || j.lumVary.on() || j.erase) return nullptr;
+    const bool varied = j.colourVary.on() || j.lumVary.on();
     // Sample indices fit 32-bit lanes, and the shape and grit reads of a
     // lane may take the word that ends with the sample (two values at least).
     if (j.bm > kMaxWideBrush || j.brushSize < 2) return nullptr;
     if (pickup) {
-        if (rotate || j.imageBrush || j.primaryStrength != 0) return nullptr;
-        if (j.bmStride != 4 * j.bm || !samplesEachOnce(j)) return nullptr;
+        if (j.imageBrush || j.primaryStrength != 0) return nullptr;
+        if (j.bmStride != 4 * j.bm) return nullptr;
         if (j.remix && (j.blendStrength < 0 || j.blendStrength > kMaxRemixWeight || j.blendInverse < 0 ||
                         j.blendInverse > kMaxRemixWeight))
             return nullptr;
     }
     const bool multiply = family == MixFamily::Multiply;
-    return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply)
-                                                                      : avx2RowPainter(rotate, pickup, multiply);
+    return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply, j.erase, varied)
+                                                                      : avx2RowPainter(rotate, pickup, multiply, j.erase, varied);
 }
 
 uint32_t wideDivideBy(uint32_t x, uint32_t d) {

@@ -10,16 +10,16 @@
 namespace mrv::dabs {
 
 // The vector painter for the active SIMD level when the job is one it
-// handles (no per-pixel variation, no erasing, pick-up only with a plain
-// brush colour and a dab table that never samples one BlendBuffer pixel
-// twice in a row, not rotated); null when the scalar painter must run.
+// handles ("Normal" or "Multiply", erasing included, per-pixel variation
+// only without pick-up, pick-up only with a plain brush colour, rotated
+// pick-up only on sixteen lanes); null when the scalar painter must run.
 RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily family);
 
 // The lane code built for AVX2 and for AVX-512 (null where the build has no
-// such copy, or for a combination they do not cover). Only for processors
+// such copy, or for a combination it does not cover). Only for processors
 // that have the instruction set; widePainter makes that choice.
-RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply);
-RowPainter avx512RowPainter(bool rotate, bool pickup, bool multiply);
+RowPainter avx2RowPainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied);
+RowPainter avx512RowPainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied);
 
 // x * 65535 / d for 0 <= x <= 65535 and 1 <= d <= 65535, the way the vector
 // painters divide (a single-precision estimate corrected by one remainder

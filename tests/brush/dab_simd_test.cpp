@@ -4,11 +4,12 @@
 // sequence. The cases cover every stage the vector painters take (soft
 // coverage, grit, opacity, paper texture, selection, solid mode, locks, a
 // fixed alpha level, a translucent dab colour, "Multiply", pick-up with
-// remix from an unscaled and a scaled dab, rotation) over targets and
-// pick-up pixels holding the edge values 0, 1, 65534 and 65535, at widths
-// that leave row ends of every length; the jobs they leave to the plain
-// painter (variation, erasing, mode colours, repeated pick-up samples) are
-// run as well, so that the choice itself is checked.
+// remix from an unscaled, a scaled and a rotated dab, rotation at several
+// angles, the eraser, per-pixel variation) over targets and pick-up pixels
+// holding the edge values 0, 1, 65534 and 65535, at widths that leave row
+// ends of every length; the jobs they leave to the plain painter (mode
+// colours, the brush colour mixed into pick-up, image brushes, variation
+// with pick-up) are run as well, so that the choice itself is checked.
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
@@ -51,6 +52,13 @@ enum Stage : uint32_t {
     kMultiply = 1u << 18,
     kRepeatTable = 1u << 19,
     kImageBrush = 1u << 20,
+    // The angle of kRotate: 30 degrees unless one of these says otherwise.
+    kAngleZero = 1u << 21,
+    kAngleRight = 1u << 22,
+    kAngleOdd = 1u << 23,
+    kPrimary = 1u << 24,
+    kLumVary = 1u << 25,
+    kLumWide = 1u << 26,  // a lightness range past 256, held at black and white
 };
 
 uint16_t hashed(int32_t x, int32_t y, int32_t salt) {
@@ -146,9 +154,12 @@ void setUp(uint32_t stages, int32_t size) {
     if (stages & kPaintLayer) MRV_CreatePaintLayer(80, "Normal");
     if (stages & kColourVary) b.colorVary = 60;  // the dab colour and its alpha vary per dab
     if (stages & kRotate) {
+        // The brush tool stores single-precision sines of the angle: 90
+        // degrees leaves a cosine just off zero, 137.3 one with every bit in use.
+        const double degrees = (stages & kAngleZero) ? 0 : (stages & kAngleRight) ? 90 : (stages & kAngleOdd) ? 137.3 : 30;
         b.rotateMode = 1;
-        b.rotateSin = 0.5f;
-        b.rotateCos = 0.8660254f;
+        b.rotateSin = static_cast<float>(std::sin(degrees * M_PI / 180));
+        b.rotateCos = static_cast<float>(std::cos(degrees * M_PI / 180));
     }
     if (stages & kPickUp) {
         b.blendStrength = 100;
@@ -157,13 +168,22 @@ void setUp(uint32_t stages, int32_t size) {
         for (int32_t i = 0; i < kBm * kBm * 4; ++i) b.blendBuffer.pixels[i] = edgy(i, 0, 8);
     }
     if (stages & kImageBrush) b.imageBrushMode = 1;
+    if (stages & kPrimary) {
+        b.primaryColorStrength = 40;
+        b.primaryInverse = 216;
+    }
     if (stages & kSoftLight) {
         b.mixMode = kMixSoftLight;
         b.mixAmount = 200;
         b.mixInverse = 56;
     }
     if (stages & kBlobLock) b.lockBlob = 1;
-    if (stages & kPixelVary) b.pixelColorVary = 30;
+    // Through the exports, which also make the byte arrays the variation
+    // draws from (without them it stays off).
+    if (stages & kPixelVary) MRV_SetPixColorVary(30);
+    if (stages & kLumVary) MRV_SetPixLumVary((stages & kLumWide) ? 300 : 40);
+    ASSERT_EQ(b.pixelColorBytes.data != nullptr && b.pixelColorVary > 0, (stages & kPixelVary) != 0);
+    ASSERT_EQ(b.pixelLumBytes.data != nullptr && b.pixelLumVary > 0, (stages & kLumVary) != 0);
     MRV_SetRandomSeed(11);  // the set-up above may draw from the sequence
 }
 
@@ -220,13 +240,47 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kBlobLock,
         kSoft | kBlobLock | kPaintLayer | kColourVary,
         kSoft | kBlobLock | kPickUp,  // picked-up paint can thin a pixel below the blob
-        // Left to the plain painter.
-        kSoft | kPickUp | kRepeatTable,
-        kSoft | kPickUp | kImageBrush,
+        // Rotation at other angles, and with pick-up, where two columns of a
+        // row can sample one BlendBuffer pixel (as a table that repeats
+        // columns does): the second must see the first one's remix.
+        kSoft | kRotate | kAngleZero,
+        kSoft | kRotate | kAngleRight | kGrit,
+        kSoft | kRotate | kAngleOdd | kMultiply,
         kSoft | kPickUp | kRotate,
-        kSoft | kSoftLight,
+        kSoft | kPickUp | kRotate | kAngleZero,
+        kSoft | kPickUp | kRotate | kAngleRight | kMultiply,
+        kSoft | kPickUp | kRotate | kAngleOdd | kSelection,
+        kSoft | kPickUp | kRotate | kScaledTable | kGrit,
+        kSoft | kPickUp | kRepeatTable,
+        kSoft | kPickUp | kRepeatTable | kRotate | kAngleOdd,
+        // The eraser over transparent, translucent and opaque pixels, with
+        // the locks it ignores (colour, alpha) and the one it obeys (blob),
+        // with pick-up in both families and with rotation.
         kSoft | kErase,
+        kErase | kGrit | kTexture,
+        kSoft | kErase | kLockAlpha | kLockColour,
+        kSoft | kErase | kBlobLock,
+        kSoft | kErase | kScale | kSelection | kMultiply,
+        kSoft | kErase | kColourVary | kSelection,
+        kSoft | kErase | kPickUp,
+        kSoft | kErase | kPickUp | kMultiply | kRotate | kAngleOdd,
+        kSoft | kErase | kPickUp | kBlobLock,
+        // Per-pixel colour and lightness variation: one draw per covered
+        // pixel in column order, so grit, selection and clipping decide
+        // which pixels draw; the random sequence after the stroke is
+        // compared too.
         kSoft | kPixelVary,
+        kSoft | kLumVary | kMultiply,
+        kPixelVary | kLumVary | kGrit | kSelection,
+        kSoft | kPixelVary | kLumVary | kLumWide | kRotate | kAngleOdd,
+        kSoft | kPixelVary | kColourVary | kBlobLock | kAlphaLevel,
+        kSoft | kPixelVary | kErase,
+        kSolid | kLumVary | kTexture | kPaintLayer,
+        // Left to the plain painter.
+        kSoft | kPickUp | kImageBrush,
+        kSoft | kPickUp | kPrimary,
+        kSoft | kPickUp | kPixelVary | kLumVary,
+        kSoft | kSoftLight,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
     // copy only; 9: one AVX2 step and a one-pixel end (and clipped dabs
