@@ -42,6 +42,11 @@ public:
         if (pos_ < 0 || pos_ + dabSize >= static_cast<int64_t>(length_) - 1) pos_ = nextRandom() % bm;
     }
     uint8_t next() { return data_[pos_++]; }
+    // The next bytes and a step past n of them, for painters that take a
+    // block of draws at once (never more than a row's worth: placeForRow
+    // keeps a whole row inside the array).
+    const uint8_t* cursor() const { return data_ + pos_; }
+    void skip(int32_t n) { pos_ += n; }
 
 private:
     const uint8_t* data_ = nullptr;

@@ -378,6 +378,51 @@ template <int N>
     }
 }
 
+// The colour variation of whole sixteen-column blocks of a row (AVX-512):
+// the k-th covered column of the row takes the k-th draw, as in pixel
+// order, so a block's draws are the next popcount bytes of the stream
+// spread over its covered lanes. Each lane's offset is clamped to one
+// channel's range before the sum, which changes no clamped sum (every brush
+// channel is 0..65535). Uncovered columns keep the brush colour. Returns the
+// columns done; the rest of the row goes pixel by pixel.
+template <int N>
+[[gnu::always_inline]] inline int32_t varyColourBlocks(DabJob& j, const uint32_t* cover, int32_t columns,
+                                                       uint16_t* colours) {
+    static_assert(N == 16);
+    const int64_t* offsets = j.colourOffsets->offset;
+    const __m512i most = _mm512_set1_epi64(kChannelMax), least = _mm512_set1_epi64(-kChannelMax);
+    const __m512i channelMax = _mm512_set1_epi32(kChannelMax), zero = _mm512_setzero_si512();
+    const __m512i firstHalf = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i secondHalf = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    __m512i dab[4];
+    for (int q = 0; q < 4; ++q) dab[q] = _mm512_set1_epi32(j.dab[q]);
+    int32_t i = 0;
+    for (; i + 16 <= columns; i += 16) {
+        const __mmask16 covered = _mm512_test_epi32_mask(_mm512_load_si512(cover + i), _mm512_set1_epi32(-1));
+        const int32_t draws = __builtin_popcount(covered);
+        const __m128i bytes = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << draws) - 1), j.colourVary.cursor());
+        j.colourVary.skip(draws);
+        const __m512i u = _mm512_maskz_expand_epi32(covered, _mm512_cvtepu8_epi32(bytes));
+        __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(u), offsets, 8);
+        __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(u, 1), offsets, 8);
+        lo = _mm512_min_epi64(_mm512_max_epi64(lo, least), most);
+        hi = _mm512_min_epi64(_mm512_max_epi64(hi, least), most);
+        const __m512i o = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1);
+        __m512i c[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m512i sum = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(dab[q], o), zero), channelMax);
+            c[q] = _mm512_mask_blend_epi32(covered, dab[q], sum);
+        }
+        // Back to pixel order: words red | green << 16 and blue | alpha << 16
+        // side by side.
+        const __m512i rg = _mm512_or_si512(c[0], _mm512_slli_epi32(c[1], 16));
+        const __m512i ba = _mm512_or_si512(c[2], _mm512_slli_epi32(c[3], 16));
+        _mm512_store_si512(colours + 4 * i, _mm512_permutex2var_epi32(rg, firstHalf, ba));
+        _mm512_store_si512(colours + 4 * i + 32, _mm512_permutex2var_epi32(rg, secondHalf, ba));
+    }
+    return i;
+}
+
 // The pixels of src (N pixels, aligned) back to base at the given pixel
 // indices, for the lanes set in bits; the indices of those lanes differ.
 template <int N>
@@ -607,7 +652,11 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
             // The variation streams give one draw per covered pixel in
             // column order, the order the scalar painter takes them in; the
             // colours wait here for the compositing pass.
-            for (i = 0; i < columns; ++i) {
+            i = 0;
+            if constexpr (N == 16) {
+                if (j.colourVary.on() && !j.lumVary.on()) i = varyColourBlocks<N>(j, cover, columns, colours);
+            }
+            for (; i < columns; ++i) {
                 int32_t c[4] = {j.dab[0], j.dab[1], j.dab[2], j.dab[3]};
                 if (cover[i] != 0) plainColour(j, c);
                 for (int q = 0; q < 4; ++q) colours[4 * i + q] = static_cast<uint16_t>(c[q]);

@@ -59,6 +59,10 @@ enum Stage : uint32_t {
     kPrimary = 1u << 24,
     kLumVary = 1u << 25,
     kLumWide = 1u << 26,  // a lightness range past 256, held at black and white
+    // A colour range of 300: offsets (300 - 2u) * 128 from -26880 to 38400
+    // push green (16384) below 0 and red (49152 and up) past 65535 for some
+    // draws and not for others.
+    kPixelWide = 1u << 27,
 };
 
 uint16_t hashed(int32_t x, int32_t y, int32_t salt) {
@@ -180,7 +184,7 @@ void setUp(uint32_t stages, int32_t size) {
     if (stages & kBlobLock) b.lockBlob = 1;
     // Through the exports, which also make the byte arrays the variation
     // draws from (without them it stays off).
-    if (stages & kPixelVary) MRV_SetPixColorVary(30);
+    if (stages & kPixelVary) MRV_SetPixColorVary((stages & kPixelWide) ? 300 : 30);
     if (stages & kLumVary) MRV_SetPixLumVary((stages & kLumWide) ? 300 : 40);
     ASSERT_EQ(b.pixelColorBytes.data != nullptr && b.pixelColorVary > 0, (stages & kPixelVary) != 0);
     ASSERT_EQ(b.pixelLumBytes.data != nullptr && b.pixelLumVary > 0, (stages & kLumVary) != 0);
@@ -270,6 +274,8 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         // which pixels draw; the random sequence after the stroke is
         // compared too.
         kSoft | kPixelVary,
+        kSoft | kPixelVary | kPixelWide,
+        kPixelVary | kPixelWide | kMultiply | kPaintLayer | kTexture,
         kSoft | kLumVary | kMultiply,
         kPixelVary | kLumVary | kGrit | kSelection,
         kSoft | kPixelVary | kLumVary | kLumWide | kRotate | kAngleOdd,
