@@ -211,12 +211,17 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
 
     if (!kPickup && !kMultiply && !kErase && k.fullCoverOn && k.plainWrite) {
         // The inside of a hard dab: each pixel is untouched or takes the
-        // fixed full-coverage colour.
-        const I32 covered = (v == full) & ~empty;
+        // fixed full-coverage colour; over a transparent pixel it takes the
+        // dab colour as it is, with alpha 65535 * alpha >> 16 (the general
+        // path below gives the same). Without that second case a hard dab on
+        // fresh canvas left this path at every block.
+        const I32 covered = v == full;
         if (!anyLane(active & ~covered)) {
+            const U32 alphaOverEmpty = ((zero + k.colour[3]) * full) >> 16;
             U32 o[4];
-            for (int q = 0; q < 3; ++q) o[q] = pick(covered, zero + k.colour[q + 4], d[q]);
-            o[3] = pick(covered, full, da);
+            for (int q = 0; q < 3; ++q)
+                o[q] = pick(covered, pick(empty, zero + k.colour[q], zero + k.colour[q + 4]), d[q]);
+            o[3] = pick(covered, pick(empty, alphaOverEmpty, full), da);
             storePixels<N>(out, o);
             return;
         }
