@@ -6,7 +6,11 @@
  * green, blue, alpha, straight alpha), one current tool, one selection mask,
  * an undo history and image-processing working buffers. There are no
  * handles: every call works on that one state. The engine is single-threaded
- * at this interface and not re-entrant.
+ * at this interface and not re-entrant. Inside a call, the view, the merges,
+ * flattening and the picture's flips and turns share their rows out to
+ * worker threads on the other cores the calling thread may use (at most 8
+ * threads in all, living for that call only); the result is the same as on
+ * one core.
  *
  * Conventions
  *   - Integers are 32-bit; flags count only in their low byte.

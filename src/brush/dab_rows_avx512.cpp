@@ -1,6 +1,7 @@
 // The AVX-512 copy of the vector dab painters: the lane code of
 // dab_rows_lanes.h built for AVX-512, 16 dab pixels a step. Chosen at run time
-// (dab_rows_wide.cpp) only on processors that have AVX-512.
+// (dab_rows_wide.cpp) only on processors that have AVX-512 (with conflict
+// detection, which finds the pick-up samples shared within a block).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@
 // clang has no per-file target pragma; a clang build (the fuzzing build)
 // keeps to the scalar painter.
 #if !defined(__clang__)
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,avx512cd")
 #include "brush/dab_rows_lanes.h"
 #endif
 

@@ -192,6 +192,33 @@ struct Setup {
     uint32_t blendStrength, blendInverse;
 };
 
+// The BlendBuffer pixels after the remix: where a lane has coverage, its
+// picked-up colour c mixed with the target d as the compositing saw it
+// (nothing over a transparent pixel); elsewhere c as it was.
+template <int N>
+[[gnu::always_inline]] inline void remixLanes(const Setup& k, const typename Lanes<N>::U32 d[4],
+                                              const typename Lanes<N>::U32 c[4], typename Lanes<N>::I32 active,
+                                              typename Lanes<N>::U32 r[4]) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    const U32 zero{};
+    const U32 full = zero + 65535u;
+    const U32 da = d[3];
+    const I32 empty = da == 0;
+    U32 seen[3];
+    for (int q = 0; q < 3; ++q) seen[q] = pick(empty, zero, d[q]);
+    const U32 bi = zero + k.blendInverse, bs = zero + k.blendStrength;
+    const I32 clear = c[3] == 0;
+    for (int q = 0; q < 3; ++q) {
+        const U32 mixed = minLanes(((bi * seen[q] + bs * c[q]) >> 8) + 1u, full);
+        r[q] = pick(active, pick(clear, seen[q], pick(empty, c[q], mixed)), c[q]);
+    }
+    const U32 mixedA = minLanes((bi * da + bs * c[3]) >> 8, full);
+    const U32 remixedA =
+        pick(clear, minLanes((bi * da) >> 8, full), pick(empty, minLanes((bs * c[3]) >> 8, full), mixedA));
+    r[3] = pick(active, remixedA, c[3]);
+}
+
 // Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
 // BlendBuffer pixels they sample when picking up; colour: without pick-up,
 // the channels of each pixel's colour, or null for the dab colour) with
@@ -273,21 +300,8 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
 
     if constexpr (kPickup) {
         if (k.remix) {
-            // The target as the compositing saw it: nothing over a
-            // transparent pixel.
-            U32 seen[3];
-            for (int q = 0; q < 3; ++q) seen[q] = pick(empty, zero, d[q]);
-            const U32 bi = zero + k.blendInverse, bs = zero + k.blendStrength;
-            const I32 clear = c[3] == 0;
             U32 r[4];
-            for (int q = 0; q < 3; ++q) {
-                const U32 mixed = minLanes(((bi * seen[q] + bs * c[q]) >> 8) + 1u, full);
-                r[q] = pick(active, pick(clear, seen[q], pick(empty, c[q], mixed)), c[q]);
-            }
-            const U32 mixedA = minLanes((bi * da + bs * c[3]) >> 8, full);
-            const U32 remixedA =
-                pick(clear, minLanes((bi * da) >> 8, full), pick(empty, minLanes((bs * c[3]) >> 8, full), mixedA));
-            r[3] = pick(active, remixedA, c[3]);
+            remixLanes<N>(k, d, c, active, r);
             storePixels<N>(blend, r);
         }
     }
@@ -330,16 +344,20 @@ template <int N, std::size_t S, std::size_t... I>
     return __builtin_shufflevector(a, fill, (I >= S ? I - S : N + I)...);
 }
 
-// For each lane, how many earlier lanes hold its index. The fill value
-// -N - 1 is below every index passed in.
+// For each lane, the nearest earlier lane that holds its index, or -1. The
+// shifts run from the farthest to the nearest so that the nearest match is
+// the one left; the fill value -N - 1 is below every index passed in.
 template <int N, std::size_t... S>
-[[gnu::always_inline]] inline typename Lanes<N>::I32 earlierRepeats(typename Lanes<N>::I32 index,
+[[gnu::always_inline]] inline typename Lanes<N>::I32 previousRepeat(typename Lanes<N>::I32 index,
+                                                                   typename Lanes<N>::I32 lane,
                                                                    std::index_sequence<S...>) {
     using I32 = typename Lanes<N>::I32;
     const I32 none = I32{} - (N + 1);
-    I32 count{};
-    ((count -= index == shiftLanes<N, S + 1>(index, none, std::make_index_sequence<N>())), ...);
-    return count;
+    I32 previous = I32{} - 1;
+    ((previous = pick(index == shiftLanes<N, N - 1 - S>(index, none, std::make_index_sequence<N>()),
+                      lane - static_cast<int32_t>(N - 1 - S), previous)),
+     ...);
+    return previous;
 }
 
 template <std::size_t... I>
@@ -597,7 +615,9 @@ template <int N>
 }
 
 // The pixels of src (N pixels, aligned) back to base at the given pixel
-// indices, for the lanes set in bits; the indices of those lanes differ.
+// indices, for the lanes set in bits. Lanes are written in lane order (the
+// AVX-512 scatter orders writes to one address from the lowest lane up), so
+// where lanes share an index the highest one's pixel stays.
 template <int N>
 [[gnu::always_inline]] inline void scatterPixels(uint16_t* base, typename Lanes<N>::I32 index, const uint16_t* src,
                                                  uint32_t bits) {
@@ -617,31 +637,60 @@ template <int N>
 // (a scaled or rotated dab): the BlendBuffer pixels are gathered,
 // composited and the remixed ones put back. Where covered pixels of the
 // block sample the same BlendBuffer pixel (rotation and scaling can land
-// two columns on one sample), each must see what the one before it left,
-// as in pixel order: the block is then composited in rounds, round r
-// taking the pixels that are the r-th of the block to sample their pixel.
-// The sample indices of lanes past the row end are those of a pixel in the
-// row, so every gathered read stays inside the buffer.
+// two columns on one sample; a rotated row does so in about half of its
+// blocks), each must see what the one before it left, as in pixel order.
+// The remix of a pixel depends only on its picked-up colour and its target,
+// so the chain is followed in registers: each repeating lane takes the
+// remix of the nearest earlier lane with its sample, once per link of the
+// longest chain, and the block is then composited once. The scatter writes
+// lanes in order, so of the lanes sharing a sample the last one (the last
+// in pixel order) leaves its remix. Lanes past the row end have no
+// coverage and sample a pixel in the row, so every gathered read stays
+// inside the buffer.
 template <int N, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
                                                     uint16_t* blendBuffer, const int32_t* sample) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const I32 index = load<I32>(sample);
+    alignas(64) uint16_t blend[4 * N];
+    gatherPixels<N>(blendBuffer, index, blend);
+    if (!k.remix) {
+        // Nothing is written back, so repeats read the same colour.
+        compositeBlock<N, true, kMultiply, kErase>(k, out, v, blend);
+        return;
+    }
+    const I32 active = v != 0;
     // Uncovered lanes take negative indices of their own, which no sample
     // has, so that only covered pixels count.
-    const I32 distinct = pick(v != 0, index, I32{} - 1 - laneNumbers(std::make_index_sequence<N>()));
-    const I32 turn = earlierRepeats<N>(distinct, std::make_index_sequence<N - 1>());
-    const bool repeats = anyLane(turn);
-    for (int32_t r = 0;; ++r) {
-        const U32 now = repeats ? pick(turn == r, v, U32{}) : v;
-        if (r > 0 && !anyLane(now)) break;
-        alignas(64) uint16_t blend[4 * N];
-        gatherPixels<N>(blendBuffer, index, blend);
-        compositeBlock<N, true, kMultiply, kErase>(k, out, now, blend);
-        if (k.remix) scatterPixels<N>(blendBuffer, index, blend, laneBits(now != 0));
-        if (!repeats) break;
+    const I32 lane = laneNumbers(std::make_index_sequence<N>());
+    const I32 distinct = pick(active, index, I32{} - 1 - lane);
+    I32 previous, repeats;
+    if constexpr (N == 16) {
+        const __m512i conflicts = _mm512_conflict_epi32(reinterpret_cast<__m512i>(distinct));
+        previous = (I32{} + 31) - reinterpret_cast<I32>(_mm512_lzcnt_epi32(conflicts));
+        repeats = reinterpret_cast<I32>(conflicts) != 0;
+    } else {
+        previous = previousRepeat<N>(distinct, lane, std::make_index_sequence<N - 1>());
+        repeats = previous >= 0;
     }
+    if (anyLane(repeats)) {
+        U32 d[4], picked[4], c[4];
+        loadPixels<N>(out, d);
+        loadPixels<N>(blend, picked);
+        for (int q = 0; q < 4; ++q) c[q] = picked[q];
+        // Lanes still waiting for an earlier link of their chain.
+        I32 waiting = repeats;
+        do {
+            U32 r[4];
+            remixLanes<N>(k, d, c, active, r);
+            for (int q = 0; q < 4; ++q) c[q] = pick(repeats, __builtin_shuffle(r[q], reinterpret_cast<U32>(previous)), picked[q]);
+            waiting &= __builtin_shuffle(waiting, previous);
+        } while (anyLane(waiting));
+        storePixels<N>(blend, c);
+    }
+    compositeBlock<N, true, kMultiply, kErase>(k, out, v, blend);
+    scatterPixels<N>(blendBuffer, index, blend, laneBits(active));
 }
 
 // 32-bit words at the given byte offsets from base, one per lane.
@@ -881,9 +930,9 @@ RowPainter forShape(bool rotate, bool pickup, bool multiply, bool varied) {
 }
 
 // The painter of this copy for a job; null for rotated pick-up on eight
-// lanes. A rotated row lands two columns on one pick-up pixel in about half
-// of the blocks, and the extra round those blocks take made the eight-lane
-// copy slower than the scalar painter (sixteen lanes still gain).
+// lanes: the pick-up pixels of a rotated row are gathered and put back one
+// by one there (AVX2 has no scatter), and 8 px dabs measured 690 ns
+// against 454 ns in the scalar painter (sixteen lanes gain).
 // varied: the per-pixel colour or lightness variation is on; only without
 // pick-up (null with it).
 template <int N>

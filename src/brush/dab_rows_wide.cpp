@@ -51,8 +51,12 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
             return nullptr;
     }
     const bool multiply = family == MixFamily::Multiply;
-    return level == SimdLevel::Avx512 && columns >= kMinAvx512Columns ? avx512RowPainter(rotate, pickup, multiply, j.erase, varied)
-                                                                      : avx2RowPainter(rotate, pickup, multiply, j.erase, varied);
+    // The AVX-512 copy also uses the conflict-detection instructions (every
+    // processor with AVX-512 BW has them, but they are checked all the same).
+    static const bool conflictDetection = __builtin_cpu_supports("avx512cd");
+    return level == SimdLevel::Avx512 && conflictDetection && columns >= kMinAvx512Columns
+               ? avx512RowPainter(rotate, pickup, multiply, j.erase, varied)
+               : avx2RowPainter(rotate, pickup, multiply, j.erase, varied);
 }
 
 uint32_t wideDivideBy(uint32_t x, uint32_t d) {

@@ -1,6 +1,9 @@
-// Rows over std::thread. The caller's thread works too, so a two-core split
-// costs one thread start per call.
+// Rows over short-lived threads. The caller's thread works too, so a
+// two-core split costs one thread start per call.
 #include "compositing/parallel.h"
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,13 +42,39 @@ struct Dealer {
     }
 };
 
-// A worker thread's entry. A type of this file only, so the thread
-// machinery instantiated for it stays out of the library's exported symbols.
 struct Worker {
     const Dealer* dealer;
     int32_t worker;
-    void operator()() const { dealer->work(worker); }
+    const cpu_set_t* anywhere;  // the caller's CPUs, given back once started; null: none taken away
 };
+
+void* workerEntry(void* arg) {
+    const Worker* w = static_cast<const Worker*>(arg);
+    // Started where it should: from here the scheduler may move it freely,
+    // for instance onto the caller's CPU when that one waits in the join.
+    if (w->anywhere != nullptr) pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), w->anywhere);
+    w->dealer->work(w->worker);
+    return nullptr;
+}
+
+// Where new workers may start: the CPUs the caller may use, less the one it
+// is running on. Left to itself the scheduler tends to start a new thread on
+// the caller's own CPU when the other one has just been busy (its recent
+// load still counts against it): after 200 ms of other work on the second
+// core, the view's worker was seen sharing the caller's CPU in 4 ms turns
+// while the second core sat idle for 11 to 12 ms, which made that repaint
+// 40 % slower than the ones after it. A worker only ever needs this nudge
+// at its start; false when there is no other CPU to offer. anywhere gets
+// the caller's own set.
+bool otherCpus(cpu_set_t& anywhere, cpu_set_t& elsewhere) {
+    CPU_ZERO(&anywhere);
+    if (sched_getaffinity(0, sizeof anywhere, &anywhere) != 0) return false;
+    const int here = sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &anywhere)) return false;
+    elsewhere = anywhere;
+    CPU_CLR(here, &elsewhere);
+    return CPU_COUNT(&elsewhere) > 0;
+}
 
 int32_t defaultWorkers() {
     const unsigned hw = std::thread::hardware_concurrency();
@@ -71,17 +100,24 @@ void parallelRows(int32_t rows, int64_t pixels, const std::function<void(int32_t
     }
     std::atomic<int64_t> next{0};
     const Dealer dealer{&body, &next, rows, std::max<int32_t>(1, rows / (workers * kChunksPerWorker))};
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(workers - 1));
+    pthread_attr_t attr;
+    const bool haveAttr = pthread_attr_init(&attr) == 0;
+    cpu_set_t anywhere, elsewhere;
+    const bool placed = haveAttr && otherCpus(anywhere, elsewhere) &&
+                        pthread_attr_setaffinity_np(&attr, sizeof elsewhere, &elsewhere) == 0;
+    Worker jobs[kMaxWorkers];
+    pthread_t threads[kMaxWorkers];
+    int32_t started = 0;
     for (int32_t k = 1; k < workers; ++k) {
-        try {
-            threads.emplace_back(Worker{&dealer, k});
-        } catch (...) {
+        jobs[k] = Worker{&dealer, k, placed ? &anywhere : nullptr};
+        if (pthread_create(&threads[started], haveAttr ? &attr : nullptr, workerEntry, &jobs[k]) != 0 &&
+            (!placed || pthread_create(&threads[started], nullptr, workerEntry, &jobs[k]) != 0))
             break;  // no thread to be had: the caller's thread takes the rest
-        }
+        ++started;
     }
+    if (haveAttr) pthread_attr_destroy(&attr);
     dealer.work(0);
-    for (std::thread& t : threads) t.join();
+    for (int32_t k = 0; k < started; ++k) pthread_join(threads[k], nullptr);
 }
 
 }  // namespace mrv

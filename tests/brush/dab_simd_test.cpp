@@ -63,26 +63,30 @@ enum Stage : uint32_t {
     // push green (16384) below 0 and red (49152 and up) past 65535 for some
     // draws and not for others.
     kPixelWide = 1u << 27,
-    // Other ranges for the colour and the lightness variation, where the
-    // vector painters' u mod range and lightness steps meet their ends:
-    // A: colour 255 and lightness 129 (the largest range below 256 and an
-    // odd one); B: colour 1 (no offset) and lightness 2; both: colour 2^20
-    // (every channel white) and lightness 1000 (every pixel black).
-    kRangesA = 1u << 28,
-    kRangesB = 1u << 29,
+    // 45 degrees: both sample coordinates step by 0.707 a column, so the
+    // most columns share a pick-up sample, and three in a row can where
+    // truncation towards zero widens the band around the centre.
+    kAngleHalf = 1u << 28,
+    // 1.5 degrees: rows barely turn, and on the centre row truncation
+    // towards zero lands three columns on one sample.
+    kAngleTiny = 1u << 29,
+    // A table that repeats every column of the middle of the shape: with
+    // kAngleTiny six columns of the centre row share one sample.
+    kRepeatCentre = 1u << 30,
+    // The ranges at the ends of the vector painters' u mod range and
+    // lightness steps: colour 255 (the largest below 256; 1 with kPixelWide,
+    // no offset) and lightness 129 (odd; 1000 with kLumWide, every pixel
+    // black).
+    kRangeEnds = 1u << 31,
 };
 
 int32_t colourRange(uint32_t stages) {
-    if ((stages & kRangesA) && (stages & kRangesB)) return 1 << 20;
-    if (stages & kRangesA) return 255;
-    if (stages & kRangesB) return 1;
+    if (stages & kRangeEnds) return (stages & kPixelWide) ? 1 : 255;
     return (stages & kPixelWide) ? 300 : 30;
 }
 
 int32_t lumRange(uint32_t stages) {
-    if ((stages & kRangesA) && (stages & kRangesB)) return 1000;
-    if (stages & kRangesA) return 129;
-    if (stages & kRangesB) return 2;
+    if (stages & kRangeEnds) return (stages & kLumWide) ? 1000 : 129;
     return (stages & kLumWide) ? 300 : 40;
 }
 
@@ -136,9 +140,12 @@ void setUp(uint32_t stages, int32_t size) {
     b.mixInverse = 0;
     b.densityLimit = 255;
     b.brushSize = size;
-    b.dabSize = (stages & (kScaledTable | kRepeatTable)) ? size * 3 / 4 : size;
+    b.dabSize = (stages & (kScaledTable | kRepeatTable | kRepeatCentre)) ? size * 3 / 4 : size;
     for (int32_t i = 0; i < b.dabSize; ++i)
-        b.dabScaleTable[i] = (stages & kScaledTable) ? i * size / b.dabSize : (stages & kRepeatTable) ? i / 2 : i;
+        b.dabScaleTable[i] = (stages & kScaledTable)    ? i * size / b.dabSize
+                             : (stages & kRepeatTable)  ? i / 2
+                             : (stages & kRepeatCentre) ? size / 4 + i / 2
+                                                        : i;
     const double c = size / 2;
     const double r = size * 0.5;
     for (int32_t y = 0; y < kBm; ++y)
@@ -181,7 +188,12 @@ void setUp(uint32_t stages, int32_t size) {
     if (stages & kRotate) {
         // The brush tool stores single-precision sines of the angle: 90
         // degrees leaves a cosine just off zero, 137.3 one with every bit in use.
-        const double degrees = (stages & kAngleZero) ? 0 : (stages & kAngleRight) ? 90 : (stages & kAngleOdd) ? 137.3 : 30;
+        const double degrees = (stages & kAngleZero)    ? 0
+                               : (stages & kAngleRight) ? 90
+                               : (stages & kAngleOdd)   ? 137.3
+                               : (stages & kAngleHalf)  ? 45
+                               : (stages & kAngleTiny)  ? 1.5
+                                                        : 30;
         b.rotateMode = 1;
         b.rotateSin = static_cast<float>(std::sin(degrees * M_PI / 180));
         b.rotateCos = static_cast<float>(std::cos(degrees * M_PI / 180));
@@ -308,16 +320,26 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kPickUp | kPrimary,
         kSoft | kPickUp | kPixelVary | kLumVary,
         kSoft | kSoftLight,
+        // Shared samples followed in registers: chains of one and more
+        // links, uncovered columns between columns that share a sample
+        // (selection, grit), scaled rows, "Multiply" and the eraser.
+        kSoft | kPickUp | kRotate | kAngleHalf,
+        kPickUp | kRotate | kAngleHalf | kSelection,
+        kSoft | kPickUp | kRotate | kAngleHalf | kScaledTable | kMultiply,
+        kSoft | kPickUp | kRotate | kAngleTiny,
+        kSoft | kPickUp | kRotate | kAngleTiny | kRepeatCentre,
+        kSoft | kPickUp | kRotate | kAngleTiny | kRepeatCentre | kGrit | kTexture,
+        kSoft | kErase | kPickUp | kRotate | kAngleHalf,
         // Both variations drawn a block at a time: lightness alone and with
         // colour, the eraser (which leaves the varied alpha over transparent
         // pixels), and the ends of the ranges.
         kSoft | kLumVary,
         kSoft | kPixelVary | kLumVary | kScale,
-        kSoft | kPixelVary | kLumVary | kErase | kRangesA,
-        kSoft | kPixelVary | kLumVary | kRangesA | kSelection,
-        kPixelVary | kLumVary | kRangesB | kGrit,
-        kSoft | kPixelVary | kLumVary | kRangesA | kRangesB | kPaintLayer,
-        kSoft | kPixelVary | kRangesB | kMultiply,
+        kSoft | kPixelVary | kLumVary | kErase | kRangeEnds,
+        kSoft | kPixelVary | kLumVary | kRangeEnds | kSelection,
+        kPixelVary | kLumVary | kRangeEnds | kPixelWide | kGrit,
+        kSoft | kPixelVary | kLumVary | kRangeEnds | kLumWide | kPaintLayer,
+        kSoft | kPixelVary | kRangeEnds | kPixelWide | kMultiply,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
     // copy only; 9: one AVX2 step and a one-pixel end (and clipped dabs

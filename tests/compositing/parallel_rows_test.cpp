@@ -2,8 +2,11 @@
 // call, a worker number is never busy in two calls at once, and small jobs
 // stay on the caller's thread in one call.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,6 +73,47 @@ TEST(ParallelRows, SmallJobsAndOneWorkerStayInOneCall) {
         EXPECT_EQ(r.calls[0].end, 500);
     }
     EXPECT_TRUE(runRows(2, 0, int64_t{1} << 30).calls.empty());
+}
+
+// Workers are started away from the caller's CPU, but once running they may
+// use every CPU the caller may: a worker kept off the caller's CPU could not
+// move there while the caller waits for it. With the caller held to one CPU
+// there is nowhere else to start, and the rows are still all done.
+TEST(ParallelRows, WorkersEndUpFreeToUseTheCallersCpus) {
+    cpu_set_t callers;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof callers, &callers), 0);
+    if (CPU_COUNT(&callers) < 2) GTEST_SKIP() << "one CPU: no other CPU to start a worker on";
+    std::vector<cpu_set_t> seen;
+    std::mutex m;
+    mrv::setCompositingThreads(2);
+    mrv::parallelRows(64, int64_t{1} << 30, [&](int32_t worker, int32_t, int32_t) {
+        if (worker == 0) {
+            // Leaves rows for the worker however late it starts.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
+        cpu_set_t mine;
+        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
+        std::lock_guard<std::mutex> lock(m);
+        seen.push_back(mine);
+    });
+    ASSERT_FALSE(seen.empty());
+    for (const cpu_set_t& mine : seen) EXPECT_TRUE(CPU_EQUAL(&mine, &callers));
+
+    // Held to one CPU.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &callers)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    const RowsRun r = runRows(2, 300, int64_t{1} << 30);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof callers, &callers), 0);
+    for (int32_t y = 0; y < 300; ++y) ASSERT_EQ(r.timesSeen[static_cast<size_t>(y)], 1) << "row " << y;
+    EXPECT_FALSE(r.workerOverlap);
+    mrv::setCompositingThreads(0);
 }
 
 }  // namespace
