@@ -47,6 +47,9 @@ public:
     // keeps a whole row inside the array).
     const uint8_t* cursor() const { return data_ + pos_; }
     void skip(int32_t n) { pos_ += n; }
+    // The bytes from the cursor to the end of the array, for painters that
+    // read a whole block's worth and must not pass the end.
+    int64_t left() const { return length_ - pos_; }
 
 private:
     const uint8_t* data_ = nullptr;

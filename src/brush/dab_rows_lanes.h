@@ -9,7 +9,9 @@
 // Each dab row is painted in two passes: the coverage of every column
 // first (shape sample, grit test, opacity, TextureMap, selection mask, solid
 // mode), written to a small array, then the compositing of the target
-// pixels, N at a time with one channel per vector. Every lane runs the
+// pixels, N at a time with one channel per vector. With the per-pixel
+// colour variation a pass between them draws the colour of every covered
+// column into channel planes. Every lane runs the
 // integer operations of the scalar painter in the same order, with two
 // exact replacements for its divisions:
 //
@@ -218,14 +220,15 @@ template <int N>
 }
 
 // Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
-// BlendBuffer pixels they sample when picking up, else the colour of each
-// pixel or null for the dab colour) with coverage v. A lane
+// BlendBuffer pixels they sample when picking up; colour: without pick-up,
+// the channels of each pixel's colour, or null for the dab colour) with
+// coverage v. A lane
 // with no coverage leaves its pixel and its BlendBuffer pixel as they were.
 // kErase: the eraser, which thins alpha by the coverage and writes alpha
 // only (picked-up paint in "Normal" still mixes its alpha in first).
 template <int N, bool kPickup, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeBlock(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
-                                                  uint16_t* blend) {
+                                                  uint16_t* blend, const typename Lanes<N>::U32* colour = nullptr) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const U32 zero{};
@@ -257,8 +260,8 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
     U32 c[4] = {};
     if constexpr (kPickup) {
         loadPixels<N>(blend, c);
-    } else if (blend) {
-        loadPixels<N>(blend, c);  // a colour per pixel (the per-pixel variation)
+    } else if (colour) {
+        for (int q = 0; q < 4; ++q) c[q] = colour[q];  // a colour per pixel (the per-pixel variation)
     } else {
         for (int q = 0; q < 4; ++q) c[q] = zero + k.colour[q];
     }
@@ -401,49 +404,214 @@ template <int N>
     }
 }
 
-// The colour variation of whole sixteen-column blocks of a row (AVX-512):
-// the k-th covered column of the row takes the k-th draw, as in pixel
-// order, so a block's draws are the next popcount bytes of the stream
-// spread over its covered lanes. Each lane's offset is clamped to one
-// channel's range before the sum, which changes no clamped sum (every brush
-// channel is 0..65535). Uncovered columns keep the brush colour. Returns the
-// columns done; the rest of the row goes pixel by pixel.
-template <int N>
-[[gnu::always_inline]] inline int32_t varyColourBlocks(DabJob& j, const uint32_t* cover, int32_t columns,
-                                                       uint16_t* colours) {
-    static_assert(N == 16);
-    const int64_t* offsets = j.colourOffsets->offset;
-    const __m512i most = _mm512_set1_epi64(kChannelMax), least = _mm512_set1_epi64(-kChannelMax);
-    const __m512i channelMax = _mm512_set1_epi32(kChannelMax), zero = _mm512_setzero_si512();
-    const __m512i firstHalf = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    const __m512i secondHalf = _mm512_setr_epi32(8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-    __m512i dab[4];
-    for (int q = 0; q < 4; ++q) dab[q] = _mm512_set1_epi32(j.dab[q]);
-    int32_t i = 0;
-    for (; i + 16 <= columns; i += 16) {
-        const __mmask16 covered = _mm512_test_epi32_mask(_mm512_load_si512(cover + i), _mm512_set1_epi32(-1));
-        const int32_t draws = __builtin_popcount(covered);
-        const __m128i bytes = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << draws) - 1), j.colourVary.cursor());
-        j.colourVary.skip(draws);
-        const __m512i u = _mm512_maskz_expand_epi32(covered, _mm512_cvtepu8_epi32(bytes));
-        __m512i lo = _mm512_i32gather_epi64(_mm512_castsi512_si256(u), offsets, 8);
-        __m512i hi = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(u, 1), offsets, 8);
-        lo = _mm512_min_epi64(_mm512_max_epi64(lo, least), most);
-        hi = _mm512_min_epi64(_mm512_max_epi64(hi, least), most);
-        const __m512i o = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(lo)), _mm512_cvtepi64_epi32(hi), 1);
-        __m512i c[4];
-        for (int q = 0; q < 4; ++q) {
-            const __m512i sum = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(dab[q], o), zero), channelMax);
-            c[q] = _mm512_mask_blend_epi32(covered, dab[q], sum);
-        }
-        // Back to pixel order: words red | green << 16 and blue | alpha << 16
-        // side by side.
-        const __m512i rg = _mm512_or_si512(c[0], _mm512_slli_epi32(c[1], 16));
-        const __m512i ba = _mm512_or_si512(c[2], _mm512_slli_epi32(c[3], 16));
-        _mm512_store_si512(colours + 4 * i, _mm512_permutex2var_epi32(rg, firstHalf, ba));
-        _mm512_store_si512(colours + 4 * i + 32, _mm512_permutex2var_epi32(rg, secondHalf, ba));
+// The per-pixel variation drawn a block at a time: the k-th covered pixel
+// of a row takes the k-th byte of each stream, as in pixel order, so a
+// block takes the next popcount bytes and spreads them over its covered
+// lanes. The colours are kept as channel vectors, never packed to pixels.
+//
+// u mod range for a byte u: q = (u * m) >> 16 with m = 65536 / range + 1 is
+// the quotient for every u below 256 and every range from 2 to 255 (the
+// error u * (m - 65536 / range) / 65536 stays below 1 / range); range 1
+// gives 0 and a range past 255 leaves u as it is. Both multiplications fit
+// 16-bit lanes.
+struct ModSetup {
+    uint32_t mul, range, mask;
+};
+
+inline ModSetup modSetupFor(int32_t range) {
+    constexpr int32_t kByteValues = 256;
+    if (range <= 1) return {0, 0, 0};
+    if (range >= kByteValues) return {0, 0, ~0u};
+    return {static_cast<uint32_t>(65536 / range + 1), static_cast<uint32_t>(range), ~0u};
+}
+
+// Per-dab values of the variation.
+//
+// Colour: the offset (range with its lowest bit cleared) * 128 - 256 * d
+// is added to each channel and clamped. From a base of 131071 on, every
+// offset is above 65535 and takes every channel to 65535 whatever d is, so
+// the base is held there and the sums fit 32-bit lanes.
+//
+// Lightness: with d = u mod range and h = range >> 1, f = (128 - h + d) / 256
+// makes k = |d - h| / 128 and the channel ch + (65535 - ch) * k towards white
+// (d > h) or ch - ch * k towards black. Every one of those values is a
+// multiple of 1 / 128 below 2^25, exact in double, so the truncated result is
+// the integer ch + (((65535 - ch) * e) >> 7) or ch + ((-ch * e) >> 7) with
+// e = |d - h| (an arithmetic shift floors, which truncates the non-negative
+// value). From e = 128 on the channel is white or black, as the clamp of the
+// double leaves it, so e is held at 128 and the products fit 32-bit lanes.
+struct VarySetup {
+    bool colour, lum;
+    ModSetup colourMod, lumMod;
+    int32_t colourBase;
+    int32_t lumHalf;
+};
+
+constexpr int64_t kMaxColourBase = 131071;
+constexpr int32_t kLumSteps = 128;
+
+inline VarySetup varySetupFor(const DabJob& j) {
+    VarySetup w{};
+    w.colour = j.colourVary.on();
+    w.lum = j.lumVary.on();
+    if (w.colour) {
+        const int32_t range = j.colourOffsets->range;
+        w.colourMod = modSetupFor(range);
+        const int64_t base = static_cast<int64_t>(range & ~1) * 128;
+        w.colourBase = static_cast<int32_t>(base < kMaxColourBase ? base : kMaxColourBase);
     }
-    return i;
+    if (w.lum) {
+        const int32_t range = j.lumFactors->range;
+        w.lumMod = modSetupFor(range);
+        w.lumHalf = range >> 1;
+    }
+    return w;
+}
+
+// Ranks of the covered lanes of eight: byte i of entry m is the number of
+// set bits of m below bit i, the draw lane i takes.
+struct ExpandRanks {
+    uint64_t lanes[256];
+};
+
+constexpr ExpandRanks makeExpandRanks() {
+    ExpandRanks r{};
+    for (uint32_t m = 0; m < 256; ++m) {
+        uint64_t ranks = 0;
+        uint64_t rank = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            if ((m >> i) & 1u) ranks |= rank++ << (8 * i);
+        }
+        r.lanes[m] = ranks;
+    }
+    return r;
+}
+
+constexpr ExpandRanks kExpandRanks = makeExpandRanks();
+
+// The bytes of a variation stream as a row pass reads them: a cursor kept
+// in a register for the row, and the end of the array.
+struct ByteCursor {
+    const uint8_t* at;
+    const uint8_t* end;
+};
+
+inline ByteCursor cursorOf(const VaryStream& s) {
+    if (!s.on()) return {nullptr, nullptr};
+    return {s.cursor(), s.cursor() + s.left()};
+}
+
+// The next draws bytes of a stream spread over the covered lanes (bits);
+// the other lanes take some byte of the stream or 0.
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 drawBytes(ByteCursor& s, uint32_t bits, int32_t draws) {
+    using U32 = typename Lanes<N>::U32;
+    U32 u;
+    if constexpr (N == 8) {
+        // Eight bytes are read at once; near the end of the array the
+        // ones left are copied out first.
+        const uint8_t* src = s.at;
+        uint8_t spare[8] = {};
+        const std::ptrdiff_t left = s.end - s.at;
+        if (left < 8) {
+            if (left > 0) std::memcpy(spare, src, static_cast<std::size_t>(left));
+            src = spare;
+        }
+        uint64_t raw;
+        std::memcpy(&raw, src, sizeof raw);
+        const __m256i bytes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(raw)));
+        const __m256i ranks = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kExpandRanks.lanes[bits])));
+        u = reinterpret_cast<U32>(_mm256_permutevar8x32_epi32(bytes, ranks));
+    } else {
+        const __m128i bytes = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << draws) - 1), s.at);
+        // (The masked forms here: the plain ones start from an undefined
+        // vector, which GCC 12 reports as uninitialised.)
+        const __m512i words = _mm512_maskz_cvtepu8_epi32(static_cast<__mmask16>(0xFFFF), bytes);
+        u = reinterpret_cast<U32>(_mm512_maskz_expand_epi32(static_cast<__mmask16>(bits), words));
+    }
+    s.at += draws;
+    return u;
+}
+
+// u mod range for bytes u, lane by lane (see ModSetup).
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 modLanes(typename Lanes<N>::U32 u, const ModSetup& m) {
+    using U32 = typename Lanes<N>::U32;
+    const U32 mul = U32{} + m.mul, range = U32{} + m.range;
+    U32 t;
+    if constexpr (N == 8) {
+        const __m256i q = _mm256_mulhi_epu16(reinterpret_cast<__m256i>(u), reinterpret_cast<__m256i>(mul));
+        t = reinterpret_cast<U32>(_mm256_mullo_epi16(q, reinterpret_cast<__m256i>(range)));
+    } else {
+        const __m512i q = _mm512_mulhi_epu16(reinterpret_cast<__m512i>(u), reinterpret_cast<__m512i>(mul));
+        t = reinterpret_cast<U32>(_mm512_mullo_epi16(q, reinterpret_cast<__m512i>(range)));
+    }
+    return (u - t) & m.mask;
+}
+
+// Each lane held to 0..65535.
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::U32 clampLanes(typename Lanes<N>::I32 x) {
+    using U32 = typename Lanes<N>::U32;
+    if constexpr (N == 8) {
+        const __m256i low = _mm256_max_epi32(reinterpret_cast<__m256i>(x), _mm256_setzero_si256());
+        return reinterpret_cast<U32>(_mm256_min_epi32(low, _mm256_set1_epi32(kChannelMax)));
+    } else {
+        const __mmask16 all = 0xFFFF;
+        const __m512i low = _mm512_maskz_max_epi32(all, reinterpret_cast<__m512i>(x), _mm512_setzero_si512());
+        return reinterpret_cast<U32>(_mm512_maskz_min_epi32(all, low, _mm512_set1_epi32(kChannelMax)));
+    }
+}
+
+// Room for the colour channels of a row with the per-pixel variation: one
+// plane of 32-bit lanes per channel, whole blocks past the last column.
+constexpr int32_t kColourPlane = (kDabScaleTableSize + 16 + 15) / 16 * 16;
+
+// The colours of a row with the per-pixel variation, a block at a time: the
+// dab colour, then the colour variation on all four channels and the
+// lightness variation on red, green and blue, for the covered lanes. Blocks
+// without coverage take no draws and are left unset (the compositing pass
+// skips them). The eraser needs the colours too: over a transparent pixel
+// it leaves the varied alpha. Done for the whole row before the
+// compositing, so that the long chain from a draw to a colour does not add
+// to the compositing's own.
+template <int N>
+[[gnu::always_inline]] inline void varyRow(DabJob& j, const VarySetup& w, const uint32_t* cover, int32_t columns,
+                                           uint32_t* planes) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    ByteCursor colourBytes = cursorOf(j.colourVary), lumBytes = cursorOf(j.lumVary);
+    const uint8_t* const colourStart = colourBytes.at;
+    const uint8_t* const lumStart = lumBytes.at;
+    U32 dab[4];
+    for (int q = 0; q < 4; ++q) dab[q] = U32{} + static_cast<uint32_t>(j.dab[q]);
+    for (int32_t i = 0; i < columns; i += N) {
+        const U32 v = load<U32>(cover + i);
+        if (!anyLane(v)) continue;
+        const uint32_t bits = laneBits(v != 0);
+        const int32_t draws = __builtin_popcount(bits);
+        U32 c[4] = {dab[0], dab[1], dab[2], dab[3]};
+        if (w.colour) {
+            const U32 d = modLanes<N>(drawBytes<N>(colourBytes, bits, draws), w.colourMod);
+            const I32 o = w.colourBase - reinterpret_cast<I32>(d << 8);
+            for (int q = 0; q < 4; ++q) c[q] = clampLanes<N>(reinterpret_cast<I32>(c[q]) + o);
+        }
+        if (w.lum) {
+            const U32 d = modLanes<N>(drawBytes<N>(lumBytes, bits, draws), w.lumMod);
+            const I32 t = reinterpret_cast<I32>(d) - w.lumHalf;
+            const I32 lighter = t > 0;
+            const I32 distance = pick(lighter, t, -t);
+            const I32 e = pick(distance > kLumSteps, I32{} + kLumSteps, distance);
+            for (int q = 0; q < 3; ++q) {
+                const I32 ch = reinterpret_cast<I32>(c[q]);
+                const I32 product = pick(lighter, kChannelMax - ch, ch) * e;
+                c[q] = reinterpret_cast<U32>(ch + (pick(lighter, product, -product) >> 7));
+            }
+        }
+        for (int q = 0; q < 4; ++q) store(planes + q * kColourPlane + i, c[q]);
+    }
+    if (w.colour) j.colourVary.skip(static_cast<int32_t>(colourBytes.at - colourStart));
+    if (w.lum) j.lumVary.skip(static_cast<int32_t>(lumBytes.at - lumStart));
 }
 
 // The pixels of src (N pixels, aligned) back to base at the given pixel
@@ -762,8 +930,9 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
     // empty columns up to a whole block.
     alignas(64) uint32_t cover[kDabScaleTableSize + N];
     alignas(64) int32_t sample[kDabScaleTableSize + N];
-    // With the per-pixel variation, the colour of every column of a row.
-    alignas(64) uint16_t colours[kVaried ? 4 * (kDabScaleTableSize + N) : 1];
+    // With the per-pixel variation, the colour channels of every column of a row.
+    const VarySetup vary = kVaried ? varySetupFor(j) : VarySetup{};
+    alignas(64) uint32_t colours[kVaried ? 4 * kColourPlane : 1];
 
     for (int32_t y = pl.ys; y < pl.ye; ++y) {
         const int32_t sr = j.table[pl.skipY + (y - pl.ys)];
@@ -830,22 +999,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
         }
         store(cover + columns, zero);
         store(sample + columns, izero + rowBase);
-        if constexpr (kVaried) {
-            // The variation streams give one draw per covered pixel in
-            // column order, the order the scalar painter takes them in; the
-            // colours wait here for the compositing pass.
-            i = 0;
-            if constexpr (N == 16) {
-                if (j.colourVary.on() && !j.lumVary.on()) i = varyColourBlocks<N>(j, cover, columns, colours);
-            }
-            for (; i < columns; ++i) {
-                int32_t c[4] = {j.dab[0], j.dab[1], j.dab[2], j.dab[3]};
-                if (cover[i] != 0) plainColour(j, c);
-                for (int q = 0; q < 4; ++q) colours[4 * i + q] = static_cast<uint16_t>(c[q]);
-            }
-            std::memset(colours + 4 * columns, 0, sizeof(uint16_t) * 4 * N);
-        }
-
+        if constexpr (kVaried) varyRow<N>(j, vary, cover, columns, colours);
         // Pass 2: compositing, a block at a time; the last block of a row
         // works on copies so that nothing past the dab is read or written.
         for (i = 0; i < columns; i += N) {
@@ -867,8 +1021,12 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                     compositeBlock<N, true, kMultiply, kErase>(k, out, v, j.blend + static_cast<int64_t>(sample[i]) * 4);
                 else
                     compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i);
+            } else if constexpr (kVaried) {
+                U32 c[4];
+                for (int q = 0; q < 4; ++q) c[q] = load<U32>(colours + q * kColourPlane + i);
+                compositeBlock<N, false, kMultiply, kErase>(k, out, v, nullptr, c);
             } else {
-                compositeBlock<N, false, kMultiply, kErase>(k, out, v, kVaried ? colours + 4 * i : nullptr);
+                compositeBlock<N, false, kMultiply, kErase>(k, out, v, nullptr);
             }
             if (!whole) std::memcpy(outRow + static_cast<int64_t>(i) * 4, outCopy, sizeof(uint16_t) * 4 * count);
         }

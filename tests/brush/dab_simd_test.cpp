@@ -73,7 +73,22 @@ enum Stage : uint32_t {
     // A table that repeats every column of the middle of the shape: with
     // kAngleTiny six columns of the centre row share one sample.
     kRepeatCentre = 1u << 30,
+    // The ranges at the ends of the vector painters' u mod range and
+    // lightness steps: colour 255 (the largest below 256; 1 with kPixelWide,
+    // no offset) and lightness 129 (odd; 1000 with kLumWide, every pixel
+    // black).
+    kRangeEnds = 1u << 31,
 };
+
+int32_t colourRange(uint32_t stages) {
+    if (stages & kRangeEnds) return (stages & kPixelWide) ? 1 : 255;
+    return (stages & kPixelWide) ? 300 : 30;
+}
+
+int32_t lumRange(uint32_t stages) {
+    if (stages & kRangeEnds) return (stages & kLumWide) ? 1000 : 129;
+    return (stages & kLumWide) ? 300 : 40;
+}
 
 uint16_t hashed(int32_t x, int32_t y, int32_t salt) {
     uint32_t h = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y + salt * 977) * 40503u;
@@ -202,8 +217,8 @@ void setUp(uint32_t stages, int32_t size) {
     if (stages & kBlobLock) b.lockBlob = 1;
     // Through the exports, which also make the byte arrays the variation
     // draws from (without them it stays off).
-    if (stages & kPixelVary) MRV_SetPixColorVary((stages & kPixelWide) ? 300 : 30);
-    if (stages & kLumVary) MRV_SetPixLumVary((stages & kLumWide) ? 300 : 40);
+    if (stages & kPixelVary) MRV_SetPixColorVary(colourRange(stages));
+    if (stages & kLumVary) MRV_SetPixLumVary(lumRange(stages));
     ASSERT_EQ(b.pixelColorBytes.data != nullptr && b.pixelColorVary > 0, (stages & kPixelVary) != 0);
     ASSERT_EQ(b.pixelLumBytes.data != nullptr && b.pixelLumVary > 0, (stages & kLumVary) != 0);
     MRV_SetRandomSeed(11);  // the set-up above may draw from the sequence
@@ -315,6 +330,16 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kPickUp | kRotate | kAngleTiny | kRepeatCentre,
         kSoft | kPickUp | kRotate | kAngleTiny | kRepeatCentre | kGrit | kTexture,
         kSoft | kErase | kPickUp | kRotate | kAngleHalf,
+        // Both variations drawn a block at a time: lightness alone and with
+        // colour, the eraser (which leaves the varied alpha over transparent
+        // pixels), and the ends of the ranges.
+        kSoft | kLumVary,
+        kSoft | kPixelVary | kLumVary | kScale,
+        kSoft | kPixelVary | kLumVary | kErase | kRangeEnds,
+        kSoft | kPixelVary | kLumVary | kRangeEnds | kSelection,
+        kPixelVary | kLumVary | kRangeEnds | kPixelWide | kGrit,
+        kSoft | kPixelVary | kLumVary | kRangeEnds | kLumWide | kPaintLayer,
+        kSoft | kPixelVary | kRangeEnds | kPixelWide | kMultiply,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
     // copy only; 9: one AVX2 step and a one-pixel end (and clipped dabs
@@ -334,6 +359,70 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
     MRV_DeletePaintLayer();
     MRV_DeleteTexture();
     engine().selection.maskEnabled = 0;
+}
+
+// The per-pixel variation for every byte value at ranges around the ends
+// of the vector painters' arithmetic (u mod range below and past 256, the
+// lightness steps held at 128, a colour base held at 131071), with colour
+// alone, lightness alone and both. The byte arrays count up through
+// 0..255, and a 128-pixel dab draws from them long enough to pass every
+// value several times.
+TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
+    if (supportedSimdLevel() == SimdLevel::Plain) GTEST_SKIP() << "no vector level on this processor";
+    constexpr int32_t kBig = 128, kSide = 150;
+    const int32_t ranges[] = {1, 2, 3, 7, 40, 127, 128, 129, 254, 255, 256, 257, 300, 511, 512, 1000, 1 << 20, 2147483647};
+    const auto paint = [&](SimdLevel level, int32_t colour, int32_t lum) {
+        MRV_DeletePaintLayer();
+        MRV_DeleteTexture();
+        MRV_CreateImage(nullptr, kSide, kSide, kBig, 0);
+        EXPECT_EQ(MRV_CreateLayer(1, kSide, kSide), 1);
+        EXPECT_EQ(MRV_CreateLayer(2, kSide, kSide), 1);
+        MRV_SetLayer(2);
+        LayerSlot& t = engine().core.layers[2];
+        for (int32_t y = 0; y < kSide; ++y)
+            for (int32_t x = 0; x < kSide * 4; ++x) t.pixels[y * t.stride + x] = edgy(x, y, 12);
+        BrushState& b = engine().brush;
+        b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+        b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+        b.lockBlob = b.lockColor = b.lockAlpha = 0;
+        b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
+        b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+        b.gritCellSize = 0;
+        b.alphaPercent = 100;
+        b.alphaScale = 128;
+        b.mixMode = kMixNormal;
+        b.densityLimit = 255;
+        b.brushSize = b.dabSize = kBig;
+        for (int32_t i = 0; i < kBig; ++i) b.dabScaleTable[i] = i;
+        for (int32_t i = 0; i < kBig * kBig; ++i) b.brushShape[i] = static_cast<uint16_t>(hashed(i, 0, 13) | 1);
+        engine().selection.maskEnabled = 0;
+        if (colour) MRV_SetPixColorVary(colour);
+        if (lum) MRV_SetPixLumVary(lum);
+        for (RandArrayByte* a : {&b.pixelColorBytes, &b.pixelLumBytes})
+            for (int32_t i = 0; a->data && i < a->length; ++i) a->data[i] = static_cast<uint8_t>(i);
+        MRV_SetRandomSeed(5);
+        setActiveSimdLevel(level);
+        // Whole, then clipped at the top left and at the bottom right.
+        MRV_DrawDabGrit(75, 75, 0xC000, 0x0100, 0xFF00);
+        MRV_DrawDabGrit(10, 20, 0x8000, 0xFF00, 0x0000);
+        MRV_DrawDabGrit(140, 130, 0xFF00, 0x8000, 0x2000);
+        std::vector<uint16_t> out(t.pixels, t.pixels + static_cast<size_t>(t.stride) * kSide);
+        out.push_back(static_cast<uint16_t>(nextRandom()));
+        return out;
+    };
+    const int32_t n = static_cast<int32_t>(std::size(ranges));
+    for (int32_t r = 0; r < n; ++r) {
+        const int32_t pairs[3][2] = {{ranges[r], 0}, {0, ranges[r]}, {ranges[r], ranges[(r + 5) % n]}};
+        for (const auto& p : pairs) {
+            const std::vector<uint16_t> plain = paint(SimdLevel::Plain, p[0], p[1]);
+            for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
+                if (level > supportedSimdLevel()) continue;
+                EXPECT_EQ(paint(level, p[0], p[1]), plain)
+                    << "colour range " << p[0] << ", lightness range " << p[1] << ", level " << static_cast<int>(level);
+            }
+        }
+    }
+    setActiveSimdLevel(supportedSimdLevel());
 }
 
 // The vector painters divide by the new alpha through a float estimate and
