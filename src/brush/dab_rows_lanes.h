@@ -975,6 +975,20 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
         const uint8_t* const tex = j.texture ? j.texture + canvasIndex : nullptr;
         const uint16_t* const msk = j.mask ? j.mask + canvasIndex : nullptr;
         const int32_t rowBase = sr * j.bm;
+        if constexpr (kRotate && kPickup) {
+            // The next row's target pixels and selection weights, a canvas
+            // row away, where the processor's own prefetching does not look:
+            // on large turned smudge dabs the loads of the target waited on
+            // the second-level cache.
+            if (y + 1 < j.yeTarget) {
+                const char* nextOut = reinterpret_cast<const char*>(outRow + j.targetStride);
+                for (int32_t b = 0; b < columns * 8; b += 64) __builtin_prefetch(nextOut + b);
+                if (msk) {
+                    const char* nextMask = reinterpret_cast<const char*>(msk + j.canvasWidth);
+                    for (int32_t b = 0; b < columns * 2; b += 64) __builtin_prefetch(nextMask + b);
+                }
+            }
+        }
         float dySin = 0, dyCos = 0;
         if constexpr (kRotate) {
             const int32_t dy = sr - j.centre;
