@@ -283,14 +283,19 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
         // Lanes over transparent pixels are replaced below; dividing them
         // by 65535 keeps every estimate in range.
         const U32 divisor = pick(empty, full, na);
+        // Over an opaque pixel the new alpha is 65535 and the division by it
+        // gives the sum back, so a block whose covered pixels are all opaque
+        // (the inside of a stroke painted over) leaves it out.
+        const bool opaque = !anyLane(active & (da != full));
         for (int q = 0; q < 3; ++q) {
             const U32 pD = (d[q] * da) >> 16;
             const U32 sC = (s * c[q]) >> 16;
             if constexpr (kMultiply) {
                 const U32 sum = div65535((65535u - s) * pD) + div65535((65535u - da) * sC) + div65535(pD * sC);
-                n[q] = pick(sum >= na, full, divideBy<N>(minLanes(sum, na), divisor));
+                n[q] = opaque ? minLanes(sum, full) : pick(sum >= na, full, divideBy<N>(minLanes(sum, na), divisor));
             } else {
-                n[q] = divideBy<N>(div65535(pD * (65535u - s)) + sC, divisor);
+                const U32 sum = div65535(pD * (65535u - s)) + sC;
+                n[q] = opaque ? sum : divideBy<N>(sum, divisor);
             }
         }
     }
