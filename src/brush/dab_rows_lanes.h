@@ -591,9 +591,8 @@ template <int N>
     U32 dab[4];
     for (int q = 0; q < 4; ++q) dab[q] = U32{} + static_cast<uint32_t>(j.dab[q]);
     for (int32_t i = 0; i < columns; i += N) {
-        const U32 v = load<U32>(cover + i);
-        if (!anyLane(v)) continue;
-        const uint32_t bits = laneBits(v != 0);
+        const uint32_t bits = laneBits(load<U32>(cover + i) != 0);
+        if (bits == 0) continue;
         const int32_t draws = __builtin_popcount(bits);
         U32 c[4] = {dab[0], dab[1], dab[2], dab[3]};
         if (w.colour) {
