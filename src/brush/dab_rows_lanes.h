@@ -637,6 +637,128 @@ template <int N>
     }
 }
 
+// Picked-up "Normal" paint in whole pixels (AVX-512): eight RGBA64 pixels to
+// a vector of 32 channels in the order they lie in memory, so that the
+// gathered BlendBuffer pixels, the target and the remix need no reordering
+// into channel vectors, and each product of two channels takes one 16-bit
+// multiply for its low half and one for its high half (a 32-bit product
+// took two operations for half as many lanes). The arithmetic is that of
+// compositeBlock and remixLanes, each shifted sum rebuilt exactly from the
+// halves of its products (x >> 8 = hi(x) * 256 + (lo(x) >> 8)):
+//
+// - (((w * d) >> 8) + ((v * c) >> 8)) >> 8 with w = 65536 - v is
+//   hi(w d) + hi(v c) + (((lo(w d) >> 8) + (lo(v c) >> 8)) >> 8), at most
+//   65535 since w + v = 65536. w wraps to 0 where v is 0, a pixel that is
+//   not written. Coverage never passes 65535 (alphaScale is at most 128).
+// - (bi * s + bs * c) >> 8 with bi and bs at most 32768 is
+//   hi * 256 + (lo >> 8), lo the wrapped sum of the low halves and hi the
+//   sum of the high halves plus the carry out of lo; it passes 65535
+//   exactly when hi does 255.
+constexpr __mmask32 kAlphaWords = 0x88888888u;   // the fourth channel of each pixel
+constexpr __mmask32 kColourWords = 0x77777777u;  // red, green and blue
+
+// Channel `word` of each pixel copied to all four of its channels.
+template <int kWord>
+[[gnu::always_inline]] inline __m512i spreadChannel(__m512i x) {
+    constexpr int32_t b = 2 * kWord;
+    constexpr int32_t first = b | (b + 1) << 8 | b << 16 | (b + 1) << 24;
+    constexpr int32_t second = first + 0x08080808;
+    return _mm512_shuffle_epi8(x, _mm512_set4_epi32(second, second, first, first));
+}
+
+// The BlendBuffer pixels after the remix of picked-up pixels c over
+// targets d (empty: the target channels of transparent pixels).
+template <int N>
+[[gnu::always_inline]] inline __m512i remixPixels(__m512i c, __m512i d, __mmask32 empty, __m512i bi, __m512i bs) {
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i c3 = spreadChannel<3>(c);
+    const __mmask32 clear = _mm512_testn_epi16_mask(c3, c3);
+    const __m512i seen = _mm512_maskz_mov_epi16(~empty, d);  // the target as the compositing saw it
+    const __m512i plo = _mm512_mullo_epi16(bi, seen), phi = _mm512_mulhi_epu16(bi, seen);
+    const __m512i qlo = _mm512_mullo_epi16(bs, c), qhi = _mm512_mulhi_epu16(bs, c);
+    const __m512i lo = _mm512_add_epi16(plo, qlo);
+    __m512i hi = _mm512_add_epi16(phi, qhi);
+    hi = _mm512_mask_add_epi16(hi, _mm512_cmplt_epu16_mask(lo, plo), hi, one);
+    const __m512i x = _mm512_or_si512(_mm512_slli_epi16(hi, 8), _mm512_srli_epi16(lo, 8));
+    // Colours add one before the ceiling, alpha does not.
+    __m512i r = _mm512_mask_adds_epu16(x, kColourWords, x, one);
+    r = _mm512_mask_mov_epi16(r, _mm512_cmpgt_epu16_mask(hi, _mm512_set1_epi16(255)), _mm512_set1_epi16(-1));
+    r = _mm512_mask_mov_epi16(r, empty & kColourWords, c);
+    return _mm512_mask_mov_epi16(r, clear & kColourWords, seen);
+}
+
+// The target pixels d after picked-up pixels c mixed in by coverage v
+// (in all four channels of each pixel).
+template <int N>
+[[gnu::always_inline]] inline __m512i mixPickedPixels(__m512i c, __m512i d, __m512i v, __mmask32 empty) {
+    const __m512i w = _mm512_sub_epi16(_mm512_setzero_si512(), v);
+    const __m512i alo = _mm512_mullo_epi16(w, d), ahi = _mm512_mulhi_epu16(w, d);
+    const __m512i blo = _mm512_mullo_epi16(v, c), bhi = _mm512_mulhi_epu16(v, c);
+    const __m512i t = _mm512_add_epi16(_mm512_srli_epi16(alo, 8), _mm512_srli_epi16(blo, 8));
+    __m512i n = _mm512_add_epi16(_mm512_add_epi16(ahi, bhi), _mm512_srli_epi16(t, 8));
+    // Clear paint leaves the colour; over a transparent pixel the paint is
+    // taken as it is, its alpha scaled by the coverage.
+    const __m512i c3 = spreadChannel<3>(c);
+    n = _mm512_mask_mov_epi16(n, _mm512_testn_epi16_mask(c3, c3) & kColourWords, d);
+    return _mm512_mask_mov_epi16(n, empty, _mm512_mask_mov_epi16(c, kAlphaWords, bhi));
+}
+
+// compositeSampled for "Normal" pick-up written as composited (no locks,
+// no fixed alpha level), sixteen pixels as two vectors of eight. Shared
+// samples are followed in registers as there; pixels move between the two
+// vectors with one two-source permute.
+template <int N>
+[[gnu::always_inline]] inline void compositePickedPixels(const Setup& k, uint16_t* out, __m512i cover,
+                                                         uint16_t* blendBuffer, __m512i index) {
+    static_assert(N == 16);
+    const __m512i bi = _mm512_set1_epi16(static_cast<int16_t>(k.blendInverse));
+    const __m512i bs = _mm512_set1_epi16(static_cast<int16_t>(k.blendStrength));
+    const __m256i indexOf[2] = {_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1)};
+    const __m256i coverOf[2] = {_mm512_castsi512_si256(cover), _mm512_extracti64x4_epi64(cover, 1)};
+    __m512i c[2], d[2], v[2];
+    __mmask32 empty[2], written[2];
+    for (int h = 0; h < 2; ++h) {
+        c[h] = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, indexOf[h], blendBuffer, 8);
+        d[h] = _mm512_loadu_si512(out + 32 * h);
+        v[h] = spreadChannel<0>(_mm512_cvtepu32_epi64(coverOf[h]));
+        written[h] = _mm512_test_epi16_mask(v[h], v[h]);
+        const __m512i da = spreadChannel<3>(d[h]);
+        empty[h] = _mm512_testn_epi16_mask(da, da);
+    }
+    const __mmask16 active = _mm512_test_epi32_mask(cover, cover);
+    if (k.remix) {
+        // Uncovered pixels take negative indices of their own, which no
+        // sample has, so that only covered pixels count.
+        const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i distinct = _mm512_mask_mov_epi32(_mm512_sub_epi32(_mm512_set1_epi32(-1), lane), active, index);
+        const __m512i conflicts = _mm512_conflict_epi32(distinct);
+        const __mmask16 repeats = _mm512_test_epi32_mask(conflicts, conflicts);
+        if (repeats) {
+            const __m512i previous = _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(conflicts));
+            const __m512i from[2] = {_mm512_cvtepi32_epi64(_mm512_castsi512_si256(previous)),
+                                     _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(previous, 1))};
+            const __m512i picked[2] = {c[0], c[1]};
+            __mmask16 waiting = repeats;
+            do {
+                const __m512i r0 = remixPixels<N>(c[0], d[0], empty[0], bi, bs);
+                const __m512i r1 = remixPixels<N>(c[1], d[1], empty[1], bi, bs);
+                for (int h = 0; h < 2; ++h)
+                    c[h] = _mm512_mask_mov_epi64(picked[h], static_cast<__mmask8>(repeats >> (8 * h)),
+                                                 _mm512_permutex2var_epi64(r0, from[h], r1));
+                waiting &= _mm512_movepi32_mask(_mm512_permutexvar_epi32(previous, _mm512_movm_epi32(waiting)));
+            } while (waiting);
+        }
+    }
+    for (int h = 0; h < 2; ++h) {
+        _mm512_mask_storeu_epi16(out + 32 * h, written[h], mixPickedPixels<N>(c[h], d[h], v[h], empty[h]));
+        // Pixels 0 to 7 before 8 to 15, each scatter in lane order: the
+        // last of the pixels sharing a sample leaves its remix.
+        if (k.remix)
+            _mm512_mask_i32scatter_epi64(blendBuffer, static_cast<__mmask8>(active >> (8 * h)), indexOf[h],
+                                         remixPixels<N>(c[h], d[h], empty[h], bi, bs), 8);
+    }
+}
+
 // Composites a block whose pick-up samples lie anywhere in the BlendBuffer
 // (a scaled or rotated dab): the BlendBuffer pixels are gathered,
 // composited and the remixed ones put back. Where covered pixels of the
@@ -657,6 +779,12 @@ template <int N, bool kMultiply, bool kErase>
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const I32 index = load<I32>(sample);
+    if constexpr (N == 16 && !kMultiply && !kErase) {
+        if (k.plainWrite) {
+            compositePickedPixels<N>(k, out, reinterpret_cast<__m512i>(v), blendBuffer, reinterpret_cast<__m512i>(index));
+            return;
+        }
+    }
     alignas(64) uint16_t blend[4 * N];
     gatherPixels<N>(blendBuffer, index, blend);
     if (!k.remix) {
