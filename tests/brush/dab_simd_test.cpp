@@ -105,6 +105,19 @@ uint16_t edgy(int32_t x, int32_t y, int32_t salt) {
     return (h & 7) < 4 ? kEdges[h & 3] : hashed(x, y, salt + 100);
 }
 
+// Every option a case may turn on turned off (the brush outlives the canvas).
+void plainBrush(BrushState& b) {
+    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+    b.lockBlob = b.lockColor = b.lockAlpha = 0;
+    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
+    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    b.gritCellSize = 0;
+    b.mixShift = 0;
+    b.alphaPercent = 100;
+    b.alphaScale = 128;
+}
+
 void setUp(uint32_t stages, int32_t size) {
     MRV_DeletePaintLayer();
     MRV_DeleteTexture();
@@ -126,15 +139,7 @@ void setUp(uint32_t stages, int32_t size) {
             p[3] = run == 0 ? 0 : run == 1 ? 65535 : edgy(x, y, 4);
         }
     BrushState& b = engine().brush;
-    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
-    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
-    b.lockBlob = b.lockColor = b.lockAlpha = 0;
-    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
-    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
-    b.gritCellSize = 0;
-    b.mixShift = 0;
-    b.alphaPercent = 100;
-    b.alphaScale = 128;
+    plainBrush(b);
     b.mixMode = (stages & kMultiply) ? kMixMultiply : kMixNormal;
     b.mixAmount = 256;
     b.mixInverse = 0;
@@ -382,14 +387,7 @@ TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide * 4; ++x) t.pixels[y * t.stride + x] = edgy(x, y, 12);
         BrushState& b = engine().brush;
-        b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
-        b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
-        b.lockBlob = b.lockColor = b.lockAlpha = 0;
-        b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
-        b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
-        b.gritCellSize = 0;
-        b.alphaPercent = 100;
-        b.alphaScale = 128;
+        plainBrush(b);
         b.mixMode = kMixNormal;
         b.densityLimit = 255;
         b.brushSize = b.dabSize = kBig;
