@@ -950,8 +950,8 @@ struct CoverageSetup {
     return sr * j.bm + sc;
 }
 
-// kVaried: the colour varies per pixel (with pick-up only unrotated and
-// unscaled).
+// kVaried: the colour varies per pixel (with pick-up only unrotated, and
+// with shape columns in increasing order).
 template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool kVaried>
 [[gnu::always_inline]] inline void wideRows(DabJob& j) {
     using U32 = typename Lanes<N>::U32;
@@ -1077,19 +1077,30 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                 out = outCopy;
             }
             if constexpr (kPickup && kVaried) {
-                // Only unrotated, unscaled dabs come here (lanePainter,
-                // widePainter): the block's pick-up pixels follow each other
-                // from 4 * the first sample index, and the last block of a
-                // row works on a copy of them like the target pixels.
+                // Only unrotated dabs whose columns sample the shape in
+                // increasing order come here (lanePainter, widePainter), so
+                // no two pixels of a row share a pick-up pixel. Unscaled, the
+                // block's pick-up pixels follow each other from 4 * the first
+                // sample index, and the last block of a row works on a copy
+                // of them like the target pixels; scaled, they are gathered
+                // and the covered ones put back.
                 const LaneVary<N> a{load<I32>(colours + i), load<I32>(colours + kColourPlane + i)};
-                uint16_t* blend = j.blend + static_cast<int64_t>(sample[i]) * 4;
                 alignas(64) uint16_t blendCopy[4 * N];
-                if (!whole) {
-                    std::memset(blendCopy, 0, sizeof blendCopy);
-                    std::memcpy(blendCopy, blend, sizeof(uint16_t) * 4 * count);
+                if (contiguous) {
+                    uint16_t* blend = j.blend + static_cast<int64_t>(sample[i]) * 4;
+                    if (!whole) {
+                        std::memset(blendCopy, 0, sizeof blendCopy);
+                        std::memcpy(blendCopy, blend, sizeof(uint16_t) * 4 * count);
+                    }
+                    compositeBlock<N, true, kMultiply, kErase>(k, out, v, whole ? blend : blendCopy, nullptr, &a,
+                                                               &vary);
+                    if (!whole) std::memcpy(blend, blendCopy, sizeof(uint16_t) * 4 * count);
+                } else {
+                    const I32 index = load<I32>(sample + i);
+                    gatherPixels<N>(j.blend, index, blendCopy);
+                    compositeBlock<N, true, kMultiply, kErase>(k, out, v, blendCopy, nullptr, &a, &vary);
+                    if (k.remix) scatterPixels<N>(j.blend, index, blendCopy, laneBits(v != 0));
                 }
-                compositeBlock<N, true, kMultiply, kErase>(k, out, v, whole ? blend : blendCopy, nullptr, &a, &vary);
-                if (!whole) std::memcpy(blend, blendCopy, sizeof(uint16_t) * 4 * count);
             } else if constexpr (kPickup) {
                 // Each picked-up pixel sits at 4 * its sample index (the
                 // BlendBuffer rows are 4 * bm units apart).
@@ -1138,7 +1149,8 @@ RowPainter forShape(bool rotate, bool pickup, bool multiply, bool varied) {
 // by one there (AVX2 has no scatter), and 8 px dabs measured 690 ns
 // against 454 ns in the scalar painter (sixteen lanes gain).
 // varied: the per-pixel colour or lightness variation is on; with pick-up
-// only unrotated (null for rotation), and the caller keeps scaled dabs away.
+// only unrotated (null for rotation), and the caller keeps tables that
+// repeat or go back away.
 template <int N>
 RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied) {
     if (N < 16 && rotate && pickup) return nullptr;

@@ -9,8 +9,8 @@
 // holding the edge values 0, 1, 65534 and 65535, at widths that leave row
 // ends of every length; the jobs they leave to the plain painter (mode
 // colours, the brush colour mixed into pick-up, image brushes, variation
-// with rotated or scaled pick-up) are run as well, so that the choice
-// itself is checked.
+// with rotated pick-up or a table that repeats) are run as well, so that
+// the choice itself is checked.
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
@@ -346,14 +346,16 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kPixelVary | kLumVary | kRangeEnds | kLumWide | kPaintLayer,
         kSoft | kPixelVary | kRangeEnds | kPixelWide | kMultiply,
         // The variation of picked-up colours (red, green and blue), remixed
-        // into the pick-up buffer; rotated and scaled dabs stay with the
-        // plain painter.
+        // into the pick-up buffer, from unscaled and scaled dabs; rotated
+        // dabs and tables that repeat a column stay with the plain painter.
         kSoft | kPickUp | kPixelVary,
         kSoft | kPickUp | kLumVary | kMultiply,
         kPickUp | kPixelVary | kPixelWide | kLumVary | kGrit | kSelection,
         kSoft | kPickUp | kPixelVary | kErase,
         kSoft | kPickUp | kPixelVary | kLumVary | kRangeEnds | kLumWide | kBlobLock,
         kSoft | kPickUp | kPixelVary | kScaledTable,
+        kPickUp | kPixelVary | kLumVary | kScaledTable | kSelection | kMultiply,
+        kSoft | kPickUp | kPixelVary | kRepeatTable,
         kSoft | kPickUp | kPixelVary | kRotate,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
