@@ -219,6 +219,14 @@ template <int N>
     r[3] = pick(active, remixedA, c[3]);
 }
 
+// The per-pixel variation (defined with the row pass that draws it).
+struct VarySetup;
+template <int N>
+struct LaneVary;
+template <int N>
+[[gnu::always_inline]] inline void applyVary(const LaneVary<N>& a, const VarySetup& w, int count,
+                                             typename Lanes<N>::U32 c[4]);
+
 // Composites one block of N pixels (out: N RGBA64 pixels; blend: the N
 // BlendBuffer pixels they sample when picking up; colour: without pick-up,
 // the channels of each pixel's colour, or null for the dab colour) with
@@ -226,9 +234,13 @@ template <int N>
 // with no coverage leaves its pixel and its BlendBuffer pixel as they were.
 // kErase: the eraser, which thins alpha by the coverage and writes alpha
 // only (picked-up paint in "Normal" still mixes its alpha in first).
+// pickVary: with pick-up, the per-pixel variation of the picked-up colours
+// (none on uncovered lanes), or null.
 template <int N, bool kPickup, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeBlock(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
-                                                  uint16_t* blend, const typename Lanes<N>::U32* colour = nullptr) {
+                                                  uint16_t* blend, const typename Lanes<N>::U32* colour = nullptr,
+                                                  const LaneVary<N>* pickVary = nullptr,
+                                                  const VarySetup* varySetup = nullptr) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const U32 zero{};
@@ -260,6 +272,7 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
     U32 c[4] = {};
     if constexpr (kPickup) {
         loadPixels<N>(blend, c);
+        if (pickVary) applyVary<N>(*pickVary, *varySetup, 3, c);  // red, green and blue only
     } else if (colour) {
         for (int q = 0; q < 4; ++q) c[q] = colour[q];  // a colour per pixel (the per-pixel variation)
     } else {
@@ -283,14 +296,19 @@ template <int N, bool kPickup, bool kMultiply, bool kErase>
         // Lanes over transparent pixels are replaced below; dividing them
         // by 65535 keeps every estimate in range.
         const U32 divisor = pick(empty, full, na);
+        // Over an opaque pixel the new alpha is 65535 and the division by it
+        // gives the sum back, so a block whose covered pixels are all opaque
+        // (the inside of a stroke painted over) leaves it out.
+        const bool opaque = !anyLane(active & (da != full));
         for (int q = 0; q < 3; ++q) {
             const U32 pD = (d[q] * da) >> 16;
             const U32 sC = (s * c[q]) >> 16;
             if constexpr (kMultiply) {
                 const U32 sum = div65535((65535u - s) * pD) + div65535((65535u - da) * sC) + div65535(pD * sC);
-                n[q] = pick(sum >= na, full, divideBy<N>(minLanes(sum, na), divisor));
+                n[q] = opaque ? minLanes(sum, full) : pick(sum >= na, full, divideBy<N>(minLanes(sum, na), divisor));
             } else {
-                n[q] = divideBy<N>(div65535(pD * (65535u - s)) + sC, divisor);
+                const U32 sum = div65535(pD * (65535u - s)) + sC;
+                n[q] = opaque ? sum : divideBy<N>(sum, divisor);
             }
         }
     }
@@ -567,15 +585,69 @@ template <int N>
 // plane of 32-bit lanes per channel, whole blocks past the last column.
 constexpr int32_t kColourPlane = (kDabScaleTableSize + 16 + 15) / 16 * 16;
 
-// The colours of a row with the per-pixel variation, a block at a time: the
-// dab colour, then the colour variation on all four channels and the
-// lightness variation on red, green and blue, for the covered lanes. Blocks
-// without coverage take no draws and are left unset (the compositing pass
-// skips them). The eraser needs the colours too: over a transparent pixel
-// it leaves the varied alpha. Done for the whole row before the
-// compositing, so that the long chain from a draw to a colour does not add
-// to the compositing's own.
+// The variation of each lane of a block as the row pass draws it: the
+// colour offset, and the lightness step e (0..128) with its direction in
+// the sign (positive: towards white).
 template <int N>
+struct LaneVary {
+    typename Lanes<N>::I32 offset, step;
+};
+
+template <int N>
+[[gnu::always_inline]] inline LaneVary<N> drawVary(ByteCursor& colourBytes, ByteCursor& lumBytes, const VarySetup& w,
+                                                   uint32_t bits, int32_t draws) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    LaneVary<N> r{};
+    if (w.colour) {
+        const U32 d = modLanes<N>(drawBytes<N>(colourBytes, bits, draws), w.colourMod);
+        r.offset = w.colourBase - reinterpret_cast<I32>(d << 8);
+    }
+    if (w.lum) {
+        const U32 d = modLanes<N>(drawBytes<N>(lumBytes, bits, draws), w.lumMod);
+        const I32 t = reinterpret_cast<I32>(d) - w.lumHalf;
+        const I32 lighter = t > 0;
+        const I32 distance = pick(lighter, t, -t);
+        const I32 e = pick(distance > kLumSteps, I32{} + kLumSteps, distance);
+        r.step = pick(lighter, e, -e);
+    }
+    return r;
+}
+
+// The colour variation on channels 0..count-1, then the lightness
+// variation on red, green and blue.
+template <int N>
+[[gnu::always_inline]] inline void applyVary(const LaneVary<N>& a, const VarySetup& w, int count,
+                                             typename Lanes<N>::U32 c[4]) {
+    using U32 = typename Lanes<N>::U32;
+    using I32 = typename Lanes<N>::I32;
+    if (w.colour) {
+        for (int q = 0; q < count; ++q) c[q] = clampLanes<N>(reinterpret_cast<I32>(c[q]) + a.offset);
+    }
+    if (w.lum) {
+        const I32 lighter = a.step > 0;
+        const I32 e = pick(lighter, a.step, -a.step);
+        for (int q = 0; q < 3; ++q) {
+            const I32 ch = reinterpret_cast<I32>(c[q]);
+            const I32 product = pick(lighter, kChannelMax - ch, ch) * e;
+            c[q] = reinterpret_cast<U32>(ch + (pick(lighter, product, -product) >> 7));
+        }
+    }
+}
+
+// The per-pixel variation of a row, a block at a time, done for the whole
+// row before the compositing so that the long chain from a draw to a colour
+// does not add to the compositing's own. Blocks without coverage take no
+// draws and are left unset (the compositing pass skips them).
+//
+// Without pick-up the colours themselves go to the planes: the dab colour
+// with the colour variation on all four channels and the lightness
+// variation on red, green and blue. (The eraser needs them too: over a
+// transparent pixel it leaves the varied alpha.) With pick-up the colour is
+// only known in the compositing, so planes 0 and 1 take each lane's offset
+// and lightness step, none for uncovered lanes, which must keep their
+// pick-up pixel as it is.
+template <int N, bool kPickup>
 [[gnu::always_inline]] inline void varyRow(DabJob& j, const VarySetup& w, const uint32_t* cover, int32_t columns,
                                            uint32_t* planes) {
     using U32 = typename Lanes<N>::U32;
@@ -586,29 +658,18 @@ template <int N>
     U32 dab[4];
     for (int q = 0; q < 4; ++q) dab[q] = U32{} + static_cast<uint32_t>(j.dab[q]);
     for (int32_t i = 0; i < columns; i += N) {
-        const U32 v = load<U32>(cover + i);
-        if (!anyLane(v)) continue;
-        const uint32_t bits = laneBits(v != 0);
-        const int32_t draws = __builtin_popcount(bits);
-        U32 c[4] = {dab[0], dab[1], dab[2], dab[3]};
-        if (w.colour) {
-            const U32 d = modLanes<N>(drawBytes<N>(colourBytes, bits, draws), w.colourMod);
-            const I32 o = w.colourBase - reinterpret_cast<I32>(d << 8);
-            for (int q = 0; q < 4; ++q) c[q] = clampLanes<N>(reinterpret_cast<I32>(c[q]) + o);
+        const I32 covered = load<U32>(cover + i) != 0;
+        const uint32_t bits = laneBits(covered);
+        if (bits == 0) continue;
+        const LaneVary<N> a = drawVary<N>(colourBytes, lumBytes, w, bits, __builtin_popcount(bits));
+        if constexpr (kPickup) {
+            store(planes + i, pick(covered, a.offset, I32{}));
+            store(planes + kColourPlane + i, pick(covered, a.step, I32{}));
+        } else {
+            U32 c[4] = {dab[0], dab[1], dab[2], dab[3]};
+            applyVary<N>(a, w, 4, c);
+            for (int q = 0; q < 4; ++q) store(planes + q * kColourPlane + i, c[q]);
         }
-        if (w.lum) {
-            const U32 d = modLanes<N>(drawBytes<N>(lumBytes, bits, draws), w.lumMod);
-            const I32 t = reinterpret_cast<I32>(d) - w.lumHalf;
-            const I32 lighter = t > 0;
-            const I32 distance = pick(lighter, t, -t);
-            const I32 e = pick(distance > kLumSteps, I32{} + kLumSteps, distance);
-            for (int q = 0; q < 3; ++q) {
-                const I32 ch = reinterpret_cast<I32>(c[q]);
-                const I32 product = pick(lighter, kChannelMax - ch, ch) * e;
-                c[q] = reinterpret_cast<U32>(ch + (pick(lighter, product, -product) >> 7));
-            }
-        }
-        for (int q = 0; q < 4; ++q) store(planes + q * kColourPlane + i, c[q]);
     }
     if (w.colour) j.colourVary.skip(static_cast<int32_t>(colourBytes.at - colourStart));
     if (w.lum) j.lumVary.skip(static_cast<int32_t>(lumBytes.at - lumStart));
@@ -906,7 +967,8 @@ struct CoverageSetup {
     return inside ? py * j.bm + px : sr * j.bm + sc;
 }
 
-// kVaried: the colour varies per pixel (no pick-up).
+// kVaried: the colour varies per pixel (with pick-up only unrotated, and
+// with shape columns in increasing order).
 template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool kVaried>
 [[gnu::always_inline]] inline void wideRows(DabJob& j) {
     using U32 = typename Lanes<N>::U32;
@@ -1048,7 +1110,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
         }
         store(cover + columns, zero);
         store(sample + columns, izero + rowBase);
-        if constexpr (kVaried) varyRow<N>(j, vary, cover, columns, colours);
+        if constexpr (kVaried) varyRow<N, kPickup>(j, vary, cover, columns, colours);
         // Pass 2: compositing, a block at a time; the last block of a row
         // works on copies so that nothing past the dab is read or written.
         for (i = 0; i < columns; i += N) {
@@ -1063,7 +1125,32 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                 std::memcpy(outCopy, out, sizeof(uint16_t) * 4 * count);
                 out = outCopy;
             }
-            if constexpr (kPickup) {
+            if constexpr (kPickup && kVaried) {
+                // Only unrotated dabs whose columns sample the shape in
+                // increasing order come here (lanePainter, widePainter), so
+                // no two pixels of a row share a pick-up pixel. Unscaled, the
+                // block's pick-up pixels follow each other from 4 * the first
+                // sample index, and the last block of a row works on a copy
+                // of them like the target pixels; scaled, they are gathered
+                // and the covered ones put back.
+                const LaneVary<N> a{load<I32>(colours + i), load<I32>(colours + kColourPlane + i)};
+                alignas(64) uint16_t blendCopy[4 * N];
+                if (contiguous) {
+                    uint16_t* blend = j.blend + static_cast<int64_t>(sample[i]) * 4;
+                    if (!whole) {
+                        std::memset(blendCopy, 0, sizeof blendCopy);
+                        std::memcpy(blendCopy, blend, sizeof(uint16_t) * 4 * count);
+                    }
+                    compositeBlock<N, true, kMultiply, kErase>(k, out, v, whole ? blend : blendCopy, nullptr, &a,
+                                                               &vary);
+                    if (!whole) std::memcpy(blend, blendCopy, sizeof(uint16_t) * 4 * count);
+                } else {
+                    const I32 index = load<I32>(sample + i);
+                    gatherPixels<N>(j.blend, index, blendCopy);
+                    compositeBlock<N, true, kMultiply, kErase>(k, out, v, blendCopy, nullptr, &a, &vary);
+                    if (k.remix) scatterPixels<N>(j.blend, index, blendCopy, laneBits(v != 0));
+                }
+            } else if constexpr (kPickup) {
                 // Each picked-up pixel sits at 4 * its sample index (the
                 // BlendBuffer rows are 4 * bm units apart).
                 if (!kRotate && contiguous && whole)
@@ -1096,7 +1183,7 @@ RowPainter forFamily(bool multiply) {
 template <int N, bool kErase>
 RowPainter forShape(bool rotate, bool pickup, bool multiply, bool varied) {
     if (pickup) {
-        if (varied) return nullptr;
+        if (varied) return rotate ? nullptr : forFamily<N, false, true, kErase, true>(multiply);
         return rotate ? forFamily<N, true, true, kErase>(multiply) : forFamily<N, false, true, kErase>(multiply);
     }
     // Without pick-up the eraser is the same in both families.
@@ -1110,8 +1197,9 @@ RowPainter forShape(bool rotate, bool pickup, bool multiply, bool varied) {
 // lanes: the pick-up pixels of a rotated row are gathered and put back one
 // by one there (AVX2 has no scatter), and 8 px dabs measured 690 ns
 // against 454 ns in the scalar painter (sixteen lanes gain).
-// varied: the per-pixel colour or lightness variation is on; only without
-// pick-up (null with it).
+// varied: the per-pixel colour or lightness variation is on; with pick-up
+// only unrotated (null for rotation), and the caller keeps tables that
+// repeat or go back away.
 template <int N>
 RowPainter lanePainter(bool rotate, bool pickup, bool multiply, bool erase, bool varied) {
     if (N < 16 && rotate && pickup) return nullptr;

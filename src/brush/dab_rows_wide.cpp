@@ -45,6 +45,15 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
     if (j.bm > kMaxWideBrush || j.brushSize < 2) return nullptr;
     if (pickup) {
         if (j.imageBrush || j.primaryStrength != 0) return nullptr;
+        // Varied picked-up colours only where no two pixels of a row share
+        // a pick-up pixel: no rotation, and visible columns that go forward
+        // through the shape.
+        if (varied) {
+            if (rotate) return nullptr;
+            const int32_t* cols = j.table + j.place.skipX;
+            for (int32_t i = 1; i < columns; ++i)
+                if (cols[i] <= cols[i - 1]) return nullptr;
+        }
         if (j.bmStride != 4 * j.bm) return nullptr;
         if (j.remix && (j.blendStrength < 0 || j.blendStrength > kMaxRemixWeight || j.blendInverse < 0 ||
                         j.blendInverse > kMaxRemixWeight))

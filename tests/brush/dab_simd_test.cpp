@@ -9,7 +9,8 @@
 // holding the edge values 0, 1, 65534 and 65535, at widths that leave row
 // ends of every length; the jobs they leave to the plain painter (mode
 // colours, the brush colour mixed into pick-up, image brushes, variation
-// with pick-up) are run as well, so that the choice itself is checked.
+// with rotated pick-up or a table that repeats) are run as well, so that
+// the choice itself is checked.
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
@@ -110,6 +111,19 @@ uint16_t edgy(int32_t x, int32_t y, int32_t salt) {
     return (h & 7) < 4 ? kEdges[h & 3] : hashed(x, y, salt + 100);
 }
 
+// Every option a case may turn on turned off (the brush outlives the canvas).
+void plainBrush(BrushState& b) {
+    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+    b.lockBlob = b.lockColor = b.lockAlpha = 0;
+    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
+    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    b.gritCellSize = 0;
+    b.mixShift = 0;
+    b.alphaPercent = 100;
+    b.alphaScale = 128;
+}
+
 void setUp(uint32_t stages, int32_t size) {
     MRV_DeletePaintLayer();
     MRV_DeleteTexture();
@@ -131,15 +145,7 @@ void setUp(uint32_t stages, int32_t size) {
             p[3] = run == 0 ? 0 : run == 1 ? 65535 : edgy(x, y, 4);
         }
     BrushState& b = engine().brush;
-    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
-    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
-    b.lockBlob = b.lockColor = b.lockAlpha = 0;
-    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
-    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
-    b.gritCellSize = 0;
-    b.mixShift = 0;
-    b.alphaPercent = 100;
-    b.alphaScale = 128;
+    plainBrush(b);
     b.mixMode = (stages & kMultiply) ? kMixMultiply : kMixNormal;
     b.mixAmount = 256;
     b.mixInverse = 0;
@@ -328,7 +334,6 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         // Left to the plain painter.
         kSoft | kPickUp | kImageBrush,
         kSoft | kPickUp | kPrimary,
-        kSoft | kPickUp | kPixelVary | kLumVary,
         kSoft | kSoftLight,
         // Shared samples followed in registers: chains of one and more
         // links, uncovered columns between columns that share a sample
@@ -352,6 +357,18 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kPixelVary | kLumVary | kRangeEnds | kPixelWide | kGrit,
         kSoft | kPixelVary | kLumVary | kRangeEnds | kLumWide | kPaintLayer,
         kSoft | kPixelVary | kRangeEnds | kPixelWide | kMultiply,
+        // The variation of picked-up colours (red, green and blue), remixed
+        // into the pick-up buffer, from unscaled and scaled dabs; rotated
+        // dabs and tables that repeat a column stay with the plain painter.
+        kSoft | kPickUp | kPixelVary,
+        kSoft | kPickUp | kLumVary | kMultiply,
+        kPickUp | kPixelVary | kPixelWide | kLumVary | kGrit | kSelection,
+        kSoft | kPickUp | kPixelVary | kErase,
+        kSoft | kPickUp | kPixelVary | kLumVary | kRangeEnds | kLumWide | kBlobLock,
+        kSoft | kPickUp | kPixelVary | kScaledTable,
+        kPickUp | kPixelVary | kLumVary | kScaledTable | kSelection | kMultiply,
+        kSoft | kPickUp | kPixelVary | kRepeatTable,
+        kSoft | kPickUp | kPixelVary | kRotate,
     };
     // 45 columns: whole AVX-512 and AVX2 steps and a row end; 27: the AVX2
     // copy only; 9: one AVX2 step and a one-pixel end (and clipped dabs
@@ -376,14 +393,15 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
 // The per-pixel variation for every byte value at ranges around the ends
 // of the vector painters' arithmetic (u mod range below and past 256, the
 // lightness steps held at 128, a colour base held at 131071), with colour
-// alone, lightness alone and both. The byte arrays count up through
+// alone, lightness alone and both, on the dab colour and on picked-up
+// colours. The byte arrays count up through
 // 0..255, and a 128-pixel dab draws from them long enough to pass every
 // value several times.
 TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
     if (supportedSimdLevel() == SimdLevel::Plain) GTEST_SKIP() << "no vector level on this processor";
     constexpr int32_t kBig = 128, kSide = 150;
     const int32_t ranges[] = {1, 2, 3, 7, 40, 127, 128, 129, 254, 255, 256, 257, 300, 511, 512, 1000, 1 << 20, 2147483647};
-    const auto paint = [&](SimdLevel level, int32_t colour, int32_t lum) {
+    const auto paint = [&](SimdLevel level, int32_t colour, int32_t lum, bool pickUp) {
         MRV_DeletePaintLayer();
         MRV_DeleteTexture();
         MRV_CreateImage(nullptr, kSide, kSide, kBig, 0);
@@ -394,20 +412,19 @@ TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
         for (int32_t y = 0; y < kSide; ++y)
             for (int32_t x = 0; x < kSide * 4; ++x) t.pixels[y * t.stride + x] = edgy(x, y, 12);
         BrushState& b = engine().brush;
-        b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
-        b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
-        b.lockBlob = b.lockColor = b.lockAlpha = 0;
-        b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
-        b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
-        b.gritCellSize = 0;
-        b.alphaPercent = 100;
-        b.alphaScale = 128;
+        plainBrush(b);
         b.mixMode = kMixNormal;
         b.densityLimit = 255;
         b.brushSize = b.dabSize = kBig;
         for (int32_t i = 0; i < kBig; ++i) b.dabScaleTable[i] = i;
         for (int32_t i = 0; i < kBig * kBig; ++i) b.brushShape[i] = static_cast<uint16_t>(hashed(i, 0, 13) | 1);
         engine().selection.maskEnabled = 0;
+        if (pickUp) {
+            b.blendStrength = 100;
+            b.blendInverse = 156;
+            b.blendRemix = 1;
+            for (int32_t i = 0; i < kBig * kBig * 4; ++i) b.blendBuffer.pixels[i] = edgy(i, 1, 14);
+        }
         if (colour) MRV_SetPixColorVary(colour);
         if (lum) MRV_SetPixLumVary(lum);
         for (RandArrayByte* a : {&b.pixelColorBytes, &b.pixelLumBytes})
@@ -419,6 +436,7 @@ TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
         MRV_DrawDabGrit(10, 20, 0x8000, 0xFF00, 0x0000);
         MRV_DrawDabGrit(140, 130, 0xFF00, 0x8000, 0x2000);
         std::vector<uint16_t> out(t.pixels, t.pixels + static_cast<size_t>(t.stride) * kSide);
+        out.insert(out.end(), b.blendBuffer.pixels, b.blendBuffer.pixels + kBig * kBig * 4);
         out.push_back(static_cast<uint16_t>(nextRandom()));
         return out;
     };
@@ -426,11 +444,14 @@ TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
     for (int32_t r = 0; r < n; ++r) {
         const int32_t pairs[3][2] = {{ranges[r], 0}, {0, ranges[r]}, {ranges[r], ranges[(r + 5) % n]}};
         for (const auto& p : pairs) {
-            const std::vector<uint16_t> plain = paint(SimdLevel::Plain, p[0], p[1]);
-            for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
-                if (level > supportedSimdLevel()) continue;
-                EXPECT_EQ(paint(level, p[0], p[1]), plain)
-                    << "colour range " << p[0] << ", lightness range " << p[1] << ", level " << static_cast<int>(level);
+            for (bool pickUp : {false, true}) {
+                const std::vector<uint16_t> plain = paint(SimdLevel::Plain, p[0], p[1], pickUp);
+                for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Avx512}) {
+                    if (level > supportedSimdLevel()) continue;
+                    EXPECT_EQ(paint(level, p[0], p[1], pickUp), plain)
+                        << "colour range " << p[0] << ", lightness range " << p[1] << ", pick-up " << pickUp
+                        << ", level " << static_cast<int>(level);
+                }
             }
         }
     }
