@@ -763,7 +763,8 @@ template <int N>
 // vectors with one two-source permute.
 template <int N>
 [[gnu::always_inline]] inline void compositePickedPixels(const Setup& k, uint16_t* out, __m512i cover,
-                                                         uint16_t* blendBuffer, __m512i index, bool nearRepeats) {
+                                                         uint16_t* blendBuffer, __m512i index, bool nearRepeats,
+                                                         uint32_t lanes = 0xFFFF) {
     static_assert(N == 16);
     const __m512i bi = _mm512_set1_epi16(static_cast<int16_t>(k.blendInverse));
     const __m512i bs = _mm512_set1_epi16(static_cast<int16_t>(k.blendStrength));
@@ -779,7 +780,7 @@ template <int N>
     __mmask8 empty[2];
     for (int h = 0; h < 2; ++h) {
         c[h] = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, indexOf[h], blendBuffer, 8);
-        d[h] = _mm512_loadu_si512(out + 32 * h);
+        d[h] = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(lanes >> (8 * h)), out + 32 * h);
         v[h] = _mm512_permutexvar_epi16(spread[h], cover);
         empty[h] = clearPixels(d[h]);
     }
@@ -846,17 +847,10 @@ template <int N>
 // inside the buffer.
 template <int N, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
-                                                    uint16_t* blendBuffer, const int32_t* sample, bool nearRepeats) {
+                                                    uint16_t* blendBuffer, const int32_t* sample) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const I32 index = load<I32>(sample);
-    if constexpr (N == 16 && !kMultiply && !kErase) {
-        if (k.plainWrite) {
-            compositePickedPixels<N>(k, out, reinterpret_cast<__m512i>(v), blendBuffer, reinterpret_cast<__m512i>(index),
-                                     nearRepeats);
-            return;
-        }
-    }
     alignas(64) uint16_t blend[4 * N];
     gatherPixels<N>(blendBuffer, index, blend);
     if (!k.remix) {
@@ -1020,6 +1014,12 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
     // empty columns up to a whole block.
     alignas(64) uint32_t cover[kDabScaleTableSize + N];
     alignas(64) int32_t sample[kDabScaleTableSize + N];
+    // Turned pick-up on sixteen lanes takes the last columns of a row as a
+    // masked block too (column by column they cost more than the row's
+    // whole blocks), and picked-up "Normal" paint written as composited
+    // goes whole pixels at a time (compositePickedPixels).
+    constexpr bool kTailLanes = N == 16 && kRotate && kPickup;
+    constexpr bool kPackedPick = N == 16 && kPickup && !kMultiply && !kErase && !kVaried;
     // With the per-pixel variation, the colour channels of every column of a row.
     const VarySetup vary = kVaried ? varySetupFor(j) : VarySetup{};
     alignas(64) uint32_t colours[kVaried ? 4 * kColourPlane : 1];
@@ -1061,17 +1061,25 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
         // Pass 1: coverage.
         int32_t i = 0;
         bool outsideCovered = false;  // a covered column samples itself, its turned position outside the shape
-        for (; i + N <= columns; i += N) {
+        // One block of columns; with kTail, the last columns of the row
+        // only (lanes marks them), read through masked loads so that nothing
+        // past them is touched, the other lanes left uncovered.
+        auto coverBlock = [&](int32_t i, auto tail, uint32_t lanes) {
+            constexpr bool kTail = decltype(tail)::value;
             U32 v;
             U32 gritBytes{};
             I32 index;
             I32 inside = izero - 1;
-            if (!kRotate && contiguous) {
+            if (!kTail && !kRotate && contiguous) {
                 index = rowBase + load<I32>(cols + i);
                 v = __builtin_convertvector(load<U16>(g.shape + rowBase + cols[i]), U32);
                 if (g.grit) gritBytes = __builtin_convertvector(load<U8>(g.grit + rowBase + cols[i]), U32);
             } else {
-                const I32 sc = load<I32>(cols + i);
+                I32 sc;
+                if constexpr (kTail)
+                    sc = reinterpret_cast<I32>(_mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), cols + i));
+                else
+                    sc = load<I32>(cols + i);
                 if constexpr (kRotate) {
                     const F32 dx = __builtin_convertvector(sc - centre, F32);
                     const I32 px = __builtin_convertvector(dx * rotateCos - dySin, I32) + centre;
@@ -1089,17 +1097,35 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
             if (g.grit) v = pick(reinterpret_cast<I32>(gritBytes) > g.densityLimit, zero, v);
             if (g.scaleByAlpha) v = (v * g.alphaScale) >> kAlphaScaleShift;
             if (tex) {
-                const U32 t = __builtin_convertvector(load<U8>(tex + i), U32);
+                U8 bytes;
+                if constexpr (kTail)
+                    bytes = reinterpret_cast<U8>(_mm_maskz_loadu_epi8(static_cast<__mmask16>(lanes), tex + i));
+                else
+                    bytes = load<U8>(tex + i);
+                const U32 t = __builtin_convertvector(bytes, U32);
                 v = pick(t < kTextureNeutral, (v * t) >> 8, v);
             }
             if (msk) {
-                const U32 m = __builtin_convertvector(load<U16>(msk + i), U32);
+                U16 weights;
+                if constexpr (kTail)
+                    weights = reinterpret_cast<U16>(_mm256_maskz_loadu_epi16(static_cast<__mmask16>(lanes), msk + i));
+                else
+                    weights = load<U16>(msk + i);
+                const U32 m = __builtin_convertvector(weights, U32);
                 v = pick(m < 65535u, (v * m) >> 16, v);
             }
             if (g.solid) v = pick(v != 0, zero + 65535u, zero);
+            if constexpr (kTail) v = reinterpret_cast<U32>(_mm512_maskz_mov_epi32(static_cast<__mmask16>(lanes), reinterpret_cast<__m512i>(v)));
             store(cover + i, v);
             if constexpr (kPickup) store(sample + i, index);
             if constexpr (kRotate && kPickup) outsideCovered |= anyLane(~inside & (v != 0));
+        };
+        for (; i + N <= columns; i += N) coverBlock(i, std::false_type{}, 0);
+        if constexpr (kTailLanes) {
+            if (i < columns) {
+                coverBlock(i, std::true_type{}, (1u << (columns - i)) - 1);
+                i = columns;
+            }
         }
         for (; i < columns; ++i) {
             bool inside = true;
@@ -1120,6 +1146,14 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
             uint16_t* out = outRow + static_cast<int64_t>(i) * 4;
             alignas(64) uint16_t outCopy[4 * N];
             const bool whole = count == N;
+            if constexpr (kPackedPick) {
+                // Masked loads and stores keep the row end in place.
+                if (k.plainWrite && (kRotate || !contiguous || !whole)) {
+                    compositePickedPixels<N>(k, out, load<__m512i>(cover + i), j.blend, load<__m512i>(sample + i),
+                                             nearTurn && !outsideCovered, (1u << count) - 1);
+                    continue;
+                }
+            }
             if (!whole) {
                 std::memset(outCopy, 0, sizeof outCopy);
                 std::memcpy(outCopy, out, sizeof(uint16_t) * 4 * count);
@@ -1156,7 +1190,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                 if (!kRotate && contiguous && whole)
                     compositeBlock<N, true, kMultiply, kErase>(k, out, v, j.blend + static_cast<int64_t>(sample[i]) * 4);
                 else
-                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i, nearTurn && !outsideCovered);
+                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i);
             } else if constexpr (kVaried) {
                 U32 c[4];
                 for (int q = 0; q < 4; ++q) c[q] = load<U32>(colours + q * kColourPlane + i);

@@ -31,6 +31,11 @@ constexpr int32_t kMinWideColumns = 8;
 // Rows narrower than this run faster in the AVX2 copy: sixteen-pixel steps
 // would leave most of a small dab to the row ends.
 constexpr int32_t kMinAvx512Columns = 32;
+// Turned pick-up has no AVX2 copy (it measured slower than the scalar
+// painter); sixteen lanes win from one whole block a row: one core, 16 px
+// dabs 1521 -> 990 ns, 24 px 3558 -> 2197 ns, while 12 px measured 899 ns
+// scalar against 1032 ns.
+constexpr int32_t kMinAvx512TurnedPickUpColumns = 16;
 
 }  // namespace
 
@@ -63,7 +68,8 @@ RowPainter widePainter(const DabJob& j, bool rotate, bool pickup, MixFamily fami
     // The AVX-512 copy also uses the conflict-detection instructions (every
     // processor with AVX-512 BW has them, but they are checked all the same).
     static const bool conflictDetection = __builtin_cpu_supports("avx512cd");
-    return level == SimdLevel::Avx512 && conflictDetection && columns >= kMinAvx512Columns
+    const int32_t minAvx512 = rotate && pickup ? kMinAvx512TurnedPickUpColumns : kMinAvx512Columns;
+    return level == SimdLevel::Avx512 && conflictDetection && columns >= minAvx512
                ? avx512RowPainter(rotate, pickup, multiply, j.erase, varied)
                : avx2RowPainter(rotate, pickup, multiply, j.erase, varied);
 }
