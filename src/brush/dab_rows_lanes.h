@@ -712,26 +712,24 @@ template <int N>
 //   hi * 256 + (lo >> 8), lo the wrapped sum of the low halves and hi the
 //   sum of the high halves plus the carry out of lo; it passes 65535
 //   exactly when hi does 255.
-constexpr __mmask32 kAlphaWords = 0x88888888u;   // the fourth channel of each pixel
-constexpr __mmask32 kColourWords = 0x77777777u;  // red, green and blue
+constexpr __mmask32 kAlphaWords = 0x88888888u;  // the fourth channel of each pixel
 
-// Channel `word` of each pixel copied to all four of its channels.
-template <int kWord>
-[[gnu::always_inline]] inline __m512i spreadChannel(__m512i x) {
-    constexpr int32_t b = 2 * kWord;
-    constexpr int32_t first = b | (b + 1) << 8 | b << 16 | (b + 1) << 24;
-    constexpr int32_t second = first + 0x08080808;
-    return _mm512_shuffle_epi8(x, _mm512_set4_epi32(second, second, first, first));
+// One bit per pixel: its alpha is 0.
+[[gnu::always_inline]] inline __mmask8 clearPixels(__m512i x) {
+    return _mm512_testn_epi64_mask(x, _mm512_set1_epi64(static_cast<int64_t>(0xFFFF000000000000u)));
+}
+
+// The colour channels of a, the alpha of b.
+[[gnu::always_inline]] inline __m512i coloursWithAlpha(__m512i a, __m512i b) {
+    return _mm512_mask_mov_epi16(a, kAlphaWords, b);
 }
 
 // The BlendBuffer pixels after the remix of picked-up pixels c over
-// targets d (empty: the target channels of transparent pixels).
+// targets d (empty: the transparent targets).
 template <int N>
-[[gnu::always_inline]] inline __m512i remixPixels(__m512i c, __m512i d, __mmask32 empty, __m512i bi, __m512i bs) {
+[[gnu::always_inline]] inline __m512i remixPixels(__m512i c, __m512i d, __mmask8 empty, __m512i bi, __m512i bs) {
     const __m512i one = _mm512_set1_epi16(1);
-    const __m512i c3 = spreadChannel<3>(c);
-    const __mmask32 clear = _mm512_testn_epi16_mask(c3, c3);
-    const __m512i seen = _mm512_maskz_mov_epi16(~empty, d);  // the target as the compositing saw it
+    const __m512i seen = _mm512_maskz_mov_epi64(static_cast<__mmask8>(~empty), d);  // the target as the compositing saw it
     const __m512i plo = _mm512_mullo_epi16(bi, seen), phi = _mm512_mulhi_epu16(bi, seen);
     const __m512i qlo = _mm512_mullo_epi16(bs, c), qhi = _mm512_mulhi_epu16(bs, c);
     const __m512i lo = _mm512_add_epi16(plo, qlo);
@@ -739,16 +737,16 @@ template <int N>
     hi = _mm512_mask_add_epi16(hi, _mm512_cmplt_epu16_mask(lo, plo), hi, one);
     const __m512i x = _mm512_or_si512(_mm512_slli_epi16(hi, 8), _mm512_srli_epi16(lo, 8));
     // Colours add one before the ceiling, alpha does not.
-    __m512i r = _mm512_mask_adds_epu16(x, kColourWords, x, one);
+    __m512i r = coloursWithAlpha(_mm512_adds_epu16(x, one), x);
     r = _mm512_mask_mov_epi16(r, _mm512_cmpgt_epu16_mask(hi, _mm512_set1_epi16(255)), _mm512_set1_epi16(-1));
-    r = _mm512_mask_mov_epi16(r, empty & kColourWords, c);
-    return _mm512_mask_mov_epi16(r, clear & kColourWords, seen);
+    r = _mm512_mask_mov_epi64(r, empty, coloursWithAlpha(c, r));
+    return _mm512_mask_mov_epi64(r, clearPixels(c), coloursWithAlpha(seen, r));
 }
 
 // The target pixels d after picked-up pixels c mixed in by coverage v
 // (in all four channels of each pixel).
 template <int N>
-[[gnu::always_inline]] inline __m512i mixPickedPixels(__m512i c, __m512i d, __m512i v, __mmask32 empty) {
+[[gnu::always_inline]] inline __m512i mixPickedPixels(__m512i c, __m512i d, __m512i v, __mmask8 empty) {
     const __m512i w = _mm512_sub_epi16(_mm512_setzero_si512(), v);
     const __m512i alo = _mm512_mullo_epi16(w, d), ahi = _mm512_mulhi_epu16(w, d);
     const __m512i blo = _mm512_mullo_epi16(v, c), bhi = _mm512_mulhi_epu16(v, c);
@@ -756,9 +754,8 @@ template <int N>
     __m512i n = _mm512_add_epi16(_mm512_add_epi16(ahi, bhi), _mm512_srli_epi16(t, 8));
     // Clear paint leaves the colour; over a transparent pixel the paint is
     // taken as it is, its alpha scaled by the coverage.
-    const __m512i c3 = spreadChannel<3>(c);
-    n = _mm512_mask_mov_epi16(n, _mm512_testn_epi16_mask(c3, c3) & kColourWords, d);
-    return _mm512_mask_mov_epi16(n, empty, _mm512_mask_mov_epi16(c, kAlphaWords, bhi));
+    n = _mm512_mask_mov_epi64(n, clearPixels(c), coloursWithAlpha(d, n));
+    return _mm512_mask_mov_epi64(n, empty, coloursWithAlpha(c, bhi));
 }
 
 // compositeSampled for "Normal" pick-up written as composited (no locks,
@@ -767,32 +764,48 @@ template <int N>
 // vectors with one two-source permute.
 template <int N>
 [[gnu::always_inline]] inline void compositePickedPixels(const Setup& k, uint16_t* out, __m512i cover,
-                                                         uint16_t* blendBuffer, __m512i index) {
+                                                         uint16_t* blendBuffer, __m512i index, bool nearRepeats) {
     static_assert(N == 16);
     const __m512i bi = _mm512_set1_epi16(static_cast<int16_t>(k.blendInverse));
     const __m512i bs = _mm512_set1_epi16(static_cast<int16_t>(k.blendStrength));
+    // The low half of each pixel's coverage word in its four channels.
+    const __m512i spread[2] = {
+        _mm512_set_epi16(14, 14, 14, 14, 12, 12, 12, 12, 10, 10, 10, 10, 8, 8, 8, 8, 6, 6, 6, 6, 4, 4, 4, 4, 2, 2, 2, 2,
+                         0, 0, 0, 0),
+        _mm512_set_epi16(30, 30, 30, 30, 28, 28, 28, 28, 26, 26, 26, 26, 24, 24, 24, 24, 22, 22, 22, 22, 20, 20, 20,
+                         20, 18, 18, 18, 18, 16, 16, 16, 16)};
     const __m256i indexOf[2] = {_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1)};
-    const __m256i coverOf[2] = {_mm512_castsi512_si256(cover), _mm512_extracti64x4_epi64(cover, 1)};
+    const __mmask16 active = _mm512_test_epi32_mask(cover, cover);
     __m512i c[2], d[2], v[2];
-    __mmask32 empty[2], written[2];
+    __mmask8 empty[2];
     for (int h = 0; h < 2; ++h) {
         c[h] = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, indexOf[h], blendBuffer, 8);
         d[h] = _mm512_loadu_si512(out + 32 * h);
-        v[h] = spreadChannel<0>(_mm512_cvtepu32_epi64(coverOf[h]));
-        written[h] = _mm512_test_epi16_mask(v[h], v[h]);
-        const __m512i da = spreadChannel<3>(d[h]);
-        empty[h] = _mm512_testn_epi16_mask(da, da);
+        v[h] = _mm512_permutexvar_epi16(spread[h], cover);
+        empty[h] = clearPixels(d[h]);
     }
-    const __mmask16 active = _mm512_test_epi32_mask(cover, cover);
     if (k.remix) {
         // Uncovered pixels take negative indices of their own, which no
         // sample has, so that only covered pixels count.
         const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
         const __m512i distinct = _mm512_mask_mov_epi32(_mm512_sub_epi32(_mm512_set1_epi32(-1), lane), active, index);
-        const __m512i conflicts = _mm512_conflict_epi32(distinct);
-        const __mmask16 repeats = _mm512_test_epi32_mask(conflicts, conflicts);
+        __mmask16 repeats;
+        __m512i previous;
+        if (nearRepeats) {
+            // Only the two lanes before can share a lane's sample (the
+            // fill, -100, is no index).
+            const __m512i none = _mm512_set1_epi32(-100);
+            const __mmask16 one = _mm512_cmpeq_epi32_mask(distinct, _mm512_alignr_epi32(distinct, none, 15));
+            const __mmask16 two = _mm512_cmpeq_epi32_mask(distinct, _mm512_alignr_epi32(distinct, none, 14));
+            repeats = one | two;
+            previous = _mm512_mask_sub_epi32(_mm512_sub_epi32(lane, _mm512_set1_epi32(2)), one, lane,
+                                             _mm512_set1_epi32(1));
+        } else {
+            const __m512i conflicts = _mm512_conflict_epi32(distinct);
+            repeats = _mm512_test_epi32_mask(conflicts, conflicts);
+            previous = _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(conflicts));
+        }
         if (repeats) {
-            const __m512i previous = _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(conflicts));
             const __m512i from[2] = {_mm512_cvtepi32_epi64(_mm512_castsi512_si256(previous)),
                                      _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(previous, 1))};
             const __m512i picked[2] = {c[0], c[1]};
@@ -808,12 +821,13 @@ template <int N>
         }
     }
     for (int h = 0; h < 2; ++h) {
-        _mm512_mask_storeu_epi16(out + 32 * h, written[h], mixPickedPixels<N>(c[h], d[h], v[h], empty[h]));
+        const __mmask8 written = static_cast<__mmask8>(active >> (8 * h));
+        _mm512_mask_storeu_epi64(out + 32 * h, written, mixPickedPixels<N>(c[h], d[h], v[h], empty[h]));
         // Pixels 0 to 7 before 8 to 15, each scatter in lane order: the
         // last of the pixels sharing a sample leaves its remix.
         if (k.remix)
-            _mm512_mask_i32scatter_epi64(blendBuffer, static_cast<__mmask8>(active >> (8 * h)), indexOf[h],
-                                         remixPixels<N>(c[h], d[h], empty[h], bi, bs), 8);
+            _mm512_mask_i32scatter_epi64(blendBuffer, written, indexOf[h], remixPixels<N>(c[h], d[h], empty[h], bi, bs),
+                                         8);
     }
 }
 
@@ -833,13 +847,14 @@ template <int N>
 // inside the buffer.
 template <int N, bool kMultiply, bool kErase>
 [[gnu::always_inline]] inline void compositeSampled(const Setup& k, uint16_t* out, typename Lanes<N>::U32 v,
-                                                    uint16_t* blendBuffer, const int32_t* sample) {
+                                                    uint16_t* blendBuffer, const int32_t* sample, bool nearRepeats) {
     using U32 = typename Lanes<N>::U32;
     using I32 = typename Lanes<N>::I32;
     const I32 index = load<I32>(sample);
     if constexpr (N == 16 && !kMultiply && !kErase) {
         if (k.plainWrite) {
-            compositePickedPixels<N>(k, out, reinterpret_cast<__m512i>(v), blendBuffer, reinterpret_cast<__m512i>(index));
+            compositePickedPixels<N>(k, out, reinterpret_cast<__m512i>(v), blendBuffer, reinterpret_cast<__m512i>(index),
+                                     nearRepeats);
             return;
         }
     }
@@ -941,14 +956,16 @@ struct CoverageSetup {
 }
 
 // The sample index (row * bm + column) of dab column sc on shape row sr
-// with rotation, exactly as the scalar painter computes it.
+// with rotation, exactly as the scalar painter computes it; inside says
+// whether the turned position fell inside the shape (else the column
+// samples itself).
 [[gnu::always_inline]] inline int32_t rotatedIndex(const DabJob& j, int32_t sr, int32_t sc, float dySin,
-                                                   float dyCos) {
+                                                   float dyCos, bool& inside) {
     const int32_t dx = sc - j.centre;
     const int32_t px = static_cast<int32_t>(dx * j.rotateCos - dySin) + j.centre;
     const int32_t py = static_cast<int32_t>(dx * j.rotateSin + dyCos) + j.centre;
-    if (px >= 0 && px < j.brushSize && py >= 0 && py < j.brushSize) return py * j.bm + px;
-    return sr * j.bm + sc;
+    inside = px >= 0 && px < j.brushSize && py >= 0 && py < j.brushSize;
+    return inside ? py * j.bm + px : sr * j.bm + sc;
 }
 
 // kVaried: the colour varies per pixel (with pick-up only unrotated, and
@@ -968,6 +985,17 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
     const int32_t* const cols = j.table + pl.skipX;
     bool contiguous = true;  // the shape columns of the row step by one (an unscaled dab)
     for (int32_t i = 1; i < columns && contiguous; ++i) contiguous = cols[i] == cols[i - 1] + 1;
+    // Columns of a row that share a pick-up sample lie at most two apart
+    // when an unscaled dab is turned by a rotation whose larger component
+    // is at least 0.7 (every true rotation has one of 0.707 or more) and
+    // no covered column falls outside the shape: each of the turned
+    // coordinates moves monotonically along the row, so the columns of one
+    // sample are consecutive, and three steps move one of them by more
+    // than 2, wider than the band that truncation towards zero maps to one
+    // value. Such rows find their shared samples by comparing neighbours
+    // instead of a full conflict search.
+    const float absCos = __builtin_fabsf(j.rotateCos), absSin = __builtin_fabsf(j.rotateSin);
+    const bool nearTurn = kRotate && contiguous && (absCos >= 0.7f || absSin >= 0.7f);
 
     const CoverageSetup g{j.shape, j.grit, j.densityLimit, j.scaleByAlpha, static_cast<uint32_t>(j.alphaScale),
                           j.solid};
@@ -1010,6 +1038,20 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
         const uint8_t* const tex = j.texture ? j.texture + canvasIndex : nullptr;
         const uint16_t* const msk = j.mask ? j.mask + canvasIndex : nullptr;
         const int32_t rowBase = sr * j.bm;
+        if constexpr (kRotate && kPickup) {
+            // The next row's target pixels and selection weights, a canvas
+            // row away, where the processor's own prefetching does not look:
+            // on large turned smudge dabs the loads of the target waited on
+            // the second-level cache.
+            if (y + 1 < j.yeTarget) {
+                const char* nextOut = reinterpret_cast<const char*>(outRow + j.targetStride);
+                for (int32_t b = 0; b < columns * 8; b += 64) __builtin_prefetch(nextOut + b);
+                if (msk) {
+                    const char* nextMask = reinterpret_cast<const char*>(msk + j.canvasWidth);
+                    for (int32_t b = 0; b < columns * 2; b += 64) __builtin_prefetch(nextMask + b);
+                }
+            }
+        }
         float dySin = 0, dyCos = 0;
         if constexpr (kRotate) {
             const int32_t dy = sr - j.centre;
@@ -1019,10 +1061,12 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
 
         // Pass 1: coverage.
         int32_t i = 0;
+        bool outsideCovered = false;  // a covered column samples itself, its turned position outside the shape
         for (; i + N <= columns; i += N) {
             U32 v;
             U32 gritBytes{};
             I32 index;
+            I32 inside = izero - 1;
             if (!kRotate && contiguous) {
                 index = rowBase + load<I32>(cols + i);
                 v = __builtin_convertvector(load<U16>(g.shape + rowBase + cols[i]), U32);
@@ -1033,8 +1077,10 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                     const F32 dx = __builtin_convertvector(sc - centre, F32);
                     const I32 px = __builtin_convertvector(dx * rotateCos - dySin, I32) + centre;
                     const I32 py = __builtin_convertvector(dx * rotateSin + dyCos, I32) + centre;
-                    const I32 inside = (px >= 0) & (px < brushSize) & (py >= 0) & (py < brushSize);
-                    index = pick(inside, py * bm + px, sr * bm + sc);
+                    // (Unsigned, a negative position is past the end.)
+                    inside = reinterpret_cast<I32>((reinterpret_cast<U32>(px) < reinterpret_cast<U32>(brushSize)) &
+                                                   (reinterpret_cast<U32>(py) < reinterpret_cast<U32>(brushSize)));
+                    index = pick(inside, py * bm + px, rowBase + sc);
                 } else {
                     index = rowBase + sc;
                 }
@@ -1054,11 +1100,14 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
             if (g.solid) v = pick(v != 0, zero + 65535u, zero);
             store(cover + i, v);
             if constexpr (kPickup) store(sample + i, index);
+            if constexpr (kRotate && kPickup) outsideCovered |= anyLane(~inside & (v != 0));
         }
         for (; i < columns; ++i) {
-            const int32_t index = kRotate ? rotatedIndex(j, sr, cols[i], dySin, dyCos) : rowBase + cols[i];
+            bool inside = true;
+            const int32_t index = kRotate ? rotatedIndex(j, sr, cols[i], dySin, dyCos, inside) : rowBase + cols[i];
             cover[i] = coverageOne(g, index, tex, msk, i);
             sample[i] = index;
+            if (!inside && cover[i] != 0) outsideCovered = true;
         }
         store(cover + columns, zero);
         store(sample + columns, izero + rowBase);
@@ -1108,7 +1157,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                 if (!kRotate && contiguous && whole)
                     compositeBlock<N, true, kMultiply, kErase>(k, out, v, j.blend + static_cast<int64_t>(sample[i]) * 4);
                 else
-                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i);
+                    compositeSampled<N, kMultiply, kErase>(k, out, v, j.blend, sample + i, nearTurn && !outsideCovered);
             } else if constexpr (kVaried) {
                 U32 c[4];
                 for (int q = 0; q < 4; ++q) c[q] = load<U32>(colours + q * kColourPlane + i);

@@ -81,6 +81,11 @@ enum Stage : uint32_t {
     kRangeEnds = 1u << 31,
 };
 
+// Both angle bits above together: sine and cosine both 0.45, a turn that
+// also shrinks (a host may set any pair); five columns in a row can then
+// share a sample.
+constexpr uint32_t kAngleShrunk = kAngleHalf | kAngleTiny;
+
 int32_t colourRange(uint32_t stages) {
     if (stages & kRangeEnds) return (stages & kPixelWide) ? 1 : 255;
     return (stages & kPixelWide) ? 300 : 30;
@@ -185,6 +190,10 @@ void setUp(uint32_t stages, int32_t size) {
     sel.maskEnabled = (stages & kSelection) ? 1 : 0;
     if ((stages & kSelection) && sel.maskPlane)
         for (int32_t i = 0; i < kW * kH; ++i) sel.maskPlane[i] = edgy(i, 0, 7);
+    // With the shrinking turn, two protected columns in every seven: the
+    // covered columns around them that share a sample lie three apart.
+    if ((stages & kSelection) && sel.maskPlane && (stages & kAngleShrunk) == kAngleShrunk)
+        for (int32_t i = 0; i < kW * kH; ++i) sel.maskPlane[i] = (i % kW) % 7 < 2 ? 0 : 65535;
     if (stages & kSolid) b.solidBrushMode = 1;
     if (stages & kLockColour) b.lockColor = 1;
     if (stages & kLockAlpha) b.lockAlpha = 1;
@@ -203,6 +212,7 @@ void setUp(uint32_t stages, int32_t size) {
         b.rotateMode = 1;
         b.rotateSin = static_cast<float>(std::sin(degrees * M_PI / 180));
         b.rotateCos = static_cast<float>(std::cos(degrees * M_PI / 180));
+        if ((stages & kAngleShrunk) == kAngleShrunk) b.rotateSin = b.rotateCos = 0.45f;
     }
     if (stages & kPickUp) {
         b.blendStrength = 100;
@@ -335,6 +345,8 @@ TEST(DabSimd, EveryBrushMatchesThePlainPainterAtEveryLevel) {
         kSoft | kPickUp | kRotate | kAngleTiny | kRepeatCentre,
         kSoft | kPickUp | kRotate | kAngleTiny | kRepeatCentre | kGrit | kTexture,
         kSoft | kErase | kPickUp | kRotate | kAngleHalf,
+        kSoft | kPickUp | kRotate | kAngleShrunk,
+        kSoft | kPickUp | kRotate | kAngleShrunk | kSelection,
         // Both variations drawn a block at a time: lightness alone and with
         // colour, the eraser (which leaves the varied alpha over transparent
         // pixels), and the ends of the ranges.
