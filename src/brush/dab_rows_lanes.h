@@ -10,8 +10,9 @@
 // first (shape sample, grit test, opacity, TextureMap, selection mask, solid
 // mode), written to a small array, then the compositing of the target
 // pixels, N at a time with one channel per vector. With the per-pixel
-// colour variation a pass between them draws the colour of every covered
-// column into channel planes. Every lane runs the
+// variation a pass between them draws it for every covered column into
+// planes (the varied colours themselves, or with pick-up each pixel's
+// offset and lightness step). Every lane runs the
 // integer operations of the scalar painter in the same order, with two
 // exact replacements for its divisions:
 //
