@@ -1135,8 +1135,13 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
             sample[i] = index;
             if (!inside && cover[i] != 0) outsideCovered = true;
         }
-        store(cover + columns, zero);
-        store(sample + columns, izero + rowBase);
+        // (A row's masked last block already holds uncovered lanes past the
+        // end: storing them again over it would stall its loads below,
+        // which then span two stores.)
+        if (!kTailLanes) {
+            store(cover + columns, zero);
+            store(sample + columns, izero + rowBase);
+        }
         if constexpr (kVaried) varyRow<N, kPickup>(j, vary, cover, columns, colours);
         // Pass 2: compositing, a block at a time; the last block of a row
         // works on copies so that nothing past the dab is read or written.

@@ -32,10 +32,10 @@ constexpr int32_t kMinWideColumns = 8;
 // would leave most of a small dab to the row ends.
 constexpr int32_t kMinAvx512Columns = 32;
 // Turned pick-up has no AVX2 copy (it measured slower than the scalar
-// painter); sixteen lanes win from one whole block a row: one core, 16 px
-// dabs 1521 -> 990 ns, 24 px 3558 -> 2197 ns, while 12 px measured 899 ns
-// scalar against 1032 ns.
-constexpr int32_t kMinAvx512TurnedPickUpColumns = 16;
+// painter); sixteen lanes, a masked block for the row end, win from twelve
+// columns: one core, 12 px dabs 918 -> 775 ns, 24 px 3637 -> 2276 ns, while
+// 10 px tie (666 and 669 ns) and 8 px measured 454 ns scalar against 533.
+constexpr int32_t kMinAvx512TurnedPickUpColumns = 12;
 
 }  // namespace
 
