@@ -777,13 +777,22 @@ template <int N>
                          20, 18, 18, 18, 18, 16, 16, 16, 16)};
     const __m256i indexOf[2] = {_mm512_castsi512_si256(index), _mm512_extracti64x4_epi64(index, 1)};
     const __mmask16 active = _mm512_test_epi32_mask(cover, cover);
+    // A row end of eight columns or fewer takes the first vector only; the
+    // second then repeats it and is never written.
+    const int halves = lanes >> 8 ? 2 : 1;
     __m512i c[2], d[2], v[2];
     __mmask8 empty[2];
-    for (int h = 0; h < 2; ++h) {
+    for (int h = 0; h < halves; ++h) {
         c[h] = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, indexOf[h], blendBuffer, 8);
         d[h] = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(lanes >> (8 * h)), out + 32 * h);
         v[h] = _mm512_permutexvar_epi16(spread[h], cover);
         empty[h] = clearPixels(d[h]);
+    }
+    if (halves == 1) {
+        c[1] = c[0];
+        d[1] = d[0];
+        v[1] = v[0];
+        empty[1] = empty[0];
     }
     if (k.remix) {
         // Uncovered pixels take negative indices of their own, which no
@@ -813,7 +822,7 @@ template <int N>
             __mmask16 waiting = repeats;
             do {
                 const __m512i r0 = remixPixels<N>(c[0], d[0], empty[0], bi, bs);
-                const __m512i r1 = remixPixels<N>(c[1], d[1], empty[1], bi, bs);
+                const __m512i r1 = halves == 2 ? remixPixels<N>(c[1], d[1], empty[1], bi, bs) : r0;
                 for (int h = 0; h < 2; ++h)
                     c[h] = _mm512_mask_mov_epi64(picked[h], static_cast<__mmask8>(repeats >> (8 * h)),
                                                  _mm512_permutex2var_epi64(r0, from[h], r1));
@@ -821,7 +830,7 @@ template <int N>
             } while (waiting);
         }
     }
-    for (int h = 0; h < 2; ++h) {
+    for (int h = 0; h < halves; ++h) {
         const __mmask8 written = static_cast<__mmask8>(active >> (8 * h));
         _mm512_mask_storeu_epi64(out + 32 * h, written, mixPickedPixels<N>(c[h], d[h], v[h], empty[h]));
         // Pixels 0 to 7 before 8 to 15, each scatter in lane order: the
