@@ -901,15 +901,17 @@ template <int N, bool kMultiply, bool kErase>
     scatterPixels<N>(blendBuffer, index, blend, laneBits(active));
 }
 
-// 32-bit words at the given byte offsets from base, one per lane.
+// 32-bit words at the given byte offsets from base, one per lane; on
+// sixteen lanes only the lanes in `lanes` are read (the others are 0).
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherWords(const void* base, typename Lanes<N>::I32 offset) {
+[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherWords(const void* base, typename Lanes<N>::I32 offset,
+                                                                 uint32_t lanes = 0xFFFF) {
     using U32 = typename Lanes<N>::U32;
     if constexpr (N == 8) {
         return reinterpret_cast<U32>(_mm256_i32gather_epi32(static_cast<const int*>(base), reinterpret_cast<__m256i>(offset), 1));
     } else {
-        return reinterpret_cast<U32>(
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, reinterpret_cast<__m512i>(offset), base, 1));
+        return reinterpret_cast<U32>(_mm512_mask_i32gather_epi32(
+            _mm512_setzero_si512(), static_cast<__mmask16>(lanes), reinterpret_cast<__m512i>(offset), base, 1));
     }
 }
 
@@ -917,10 +919,11 @@ template <int N>
 // the word that ends with it (index 0: the lower half of the first word),
 // so that no read passes the end of the shape (at least two values).
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherShape(const uint16_t* shape, typename Lanes<N>::I32 index) {
+[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherShape(const uint16_t* shape, typename Lanes<N>::I32 index,
+                                                                 uint32_t lanes = 0xFFFF) {
     using I32 = typename Lanes<N>::I32;
     const I32 first = index == 0;
-    const typename Lanes<N>::U32 words = gatherWords<N>(shape, pick(first, I32{}, (index - 1) * 2));
+    const typename Lanes<N>::U32 words = gatherWords<N>(shape, pick(first, I32{}, (index - 1) * 2), lanes);
     return pick(first, words & 0xFFFFu, words >> 16);
 }
 
@@ -928,10 +931,11 @@ template <int N>
 // the word that ends with it, except within the first word, which the grit
 // texture always holds whole (a dab of at least two pixels reaches further).
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherGrit(const uint8_t* grit, typename Lanes<N>::I32 index) {
+[[gnu::always_inline]] inline typename Lanes<N>::U32 gatherGrit(const uint8_t* grit, typename Lanes<N>::I32 index,
+                                                                uint32_t lanes = 0xFFFF) {
     using I32 = typename Lanes<N>::I32;
     const I32 head = index < 3;
-    const typename Lanes<N>::U32 words = gatherWords<N>(grit, pick(head, I32{}, index - 3));
+    const typename Lanes<N>::U32 words = gatherWords<N>(grit, pick(head, I32{}, index - 3), lanes);
     const typename Lanes<N>::U32 shift = reinterpret_cast<typename Lanes<N>::U32>(pick(head, index * 8, I32{} + 24));
     return (words >> shift) & 0xFFu;
 }
@@ -1101,8 +1105,10 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                 } else {
                     index = rowBase + sc;
                 }
-                v = gatherShape<N>(g.shape, index);
-                if (g.grit) gritBytes = gatherGrit<N>(g.grit, index);
+                // (A row's last block reads only its own columns.)
+                const uint32_t read = kTail ? lanes : 0xFFFF;
+                v = gatherShape<N>(g.shape, index, read);
+                if (g.grit) gritBytes = gatherGrit<N>(g.grit, index, read);
             }
             if (g.grit) v = pick(reinterpret_cast<I32>(gritBytes) > g.densityLimit, zero, v);
             if (g.scaleByAlpha) v = (v * g.alphaScale) >> kAlphaScaleShift;
