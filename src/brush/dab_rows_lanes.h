@@ -758,10 +758,14 @@ template <int N>
     return _mm512_mask_mov_epi64(n, empty, coloursWithAlpha(c, bhi));
 }
 
-// compositeSampled for "Normal" pick-up written as composited (no locks,
-// no fixed alpha level), sixteen pixels as two vectors of eight. Shared
-// samples are followed in registers as there; pixels move between the two
-// vectors with one two-source permute.
+// The work of compositeSampled for "Normal" pick-up written as composited
+// (no locks, no fixed alpha level), sixteen pixels as two vectors of
+// eight. Shared samples are followed in registers as there; pixels move
+// between the two vectors with one two-source permute. nearRepeats: the
+// block's shared samples lie at most two columns apart (see nearTurn in
+// wideRows), so comparing each pixel with the two before it finds them;
+// otherwise conflict detection does. lanes: the block's columns inside the
+// row, the only target pixels read or written.
 template <int N>
 [[gnu::always_inline]] inline void compositePickedPixels(const Setup& k, uint16_t* out, __m512i cover,
                                                          uint16_t* blendBuffer, __m512i index, bool nearRepeats,
