@@ -944,6 +944,22 @@ template <int N>
     return (words >> shift) & 0xFFu;
 }
 
+// The values of a block's columns from p; with kTail (sixteen lanes) only
+// the columns in `lanes` are read, the others 0, so that nothing past the
+// row is touched.
+template <class V, bool kTail, class T>
+[[gnu::always_inline]] inline V loadColumns(const T* p, uint32_t lanes) {
+    if constexpr (!kTail) {
+        return load<V>(p);
+    } else if constexpr (sizeof(T) == 1) {
+        return reinterpret_cast<V>(_mm_maskz_loadu_epi8(static_cast<__mmask16>(lanes), p));
+    } else if constexpr (sizeof(T) == 2) {
+        return reinterpret_cast<V>(_mm256_maskz_loadu_epi16(static_cast<__mmask16>(lanes), p));
+    } else {
+        return reinterpret_cast<V>(_mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), p));
+    }
+}
+
 // The coverage of one pixel in scalar form, for the columns after the last
 // whole block; the same steps as the scalar painter.
 struct CoverageSetup {
@@ -1093,11 +1109,7 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
                 v = __builtin_convertvector(load<U16>(g.shape + rowBase + cols[i]), U32);
                 if (g.grit) gritBytes = __builtin_convertvector(load<U8>(g.grit + rowBase + cols[i]), U32);
             } else {
-                I32 sc;
-                if constexpr (kTail)
-                    sc = reinterpret_cast<I32>(_mm512_maskz_loadu_epi32(static_cast<__mmask16>(lanes), cols + i));
-                else
-                    sc = load<I32>(cols + i);
+                const I32 sc = loadColumns<I32, kTail>(cols + i, lanes);
                 if constexpr (kRotate) {
                     const F32 dx = __builtin_convertvector(sc - centre, F32);
                     const I32 px = __builtin_convertvector(dx * rotateCos - dySin, I32) + centre;
@@ -1117,21 +1129,11 @@ template <int N, bool kRotate, bool kPickup, bool kMultiply, bool kErase, bool k
             if (g.grit) v = pick(reinterpret_cast<I32>(gritBytes) > g.densityLimit, zero, v);
             if (g.scaleByAlpha) v = (v * g.alphaScale) >> kAlphaScaleShift;
             if (tex) {
-                U8 bytes;
-                if constexpr (kTail)
-                    bytes = reinterpret_cast<U8>(_mm_maskz_loadu_epi8(static_cast<__mmask16>(lanes), tex + i));
-                else
-                    bytes = load<U8>(tex + i);
-                const U32 t = __builtin_convertvector(bytes, U32);
+                const U32 t = __builtin_convertvector(loadColumns<U8, kTail>(tex + i, lanes), U32);
                 v = pick(t < kTextureNeutral, (v * t) >> 8, v);
             }
             if (msk) {
-                U16 weights;
-                if constexpr (kTail)
-                    weights = reinterpret_cast<U16>(_mm256_maskz_loadu_epi16(static_cast<__mmask16>(lanes), msk + i));
-                else
-                    weights = load<U16>(msk + i);
-                const U32 m = __builtin_convertvector(weights, U32);
+                const U32 m = __builtin_convertvector(loadColumns<U16, kTail>(msk + i, lanes), U32);
                 v = pick(m < 65535u, (v * m) >> 16, v);
             }
             if (g.solid) v = pick(v != 0, zero + 65535u, zero);
