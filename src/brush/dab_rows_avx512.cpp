@@ -2,13 +2,21 @@
 // dab_rows_lanes.h built for AVX-512, 16 dab pixels a step. Chosen at run time
 // (dab_rows_wide.cpp) only on processors that have AVX-512 (with conflict
 // detection, which finds the pick-up samples shared within a block).
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+// GCC 12's AVX-512 intrinsics start some results from a self-initialised
+// "undefined" vector, which its flow analysis then reports as maybe
+// uninitialised wherever they are inlined. The warning points into the
+// intrinsics' own lines, so it is silenced for those lines only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include "brush/brush_state.h"
 #include "brush/dab_job.h"
