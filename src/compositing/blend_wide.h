@@ -7,7 +7,14 @@
 // Only functions built for a namespace's instructions may call its helpers.
 #pragma once
 
+// GCC 12's AVX-512 intrinsics start some results (the gathers among them)
+// from a self-initialised "undefined" vector, which its flow analysis then
+// reports as maybe uninitialised wherever they are inlined. The warning
+// points into the intrinsics' own lines, so it is silenced for those only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <cstdint>
 

@@ -123,7 +123,9 @@ TEST_F(WithDisplay, CopiesHonourTheSelectionAndTheRectangle) {
             const uint8_t* g = &got[(y * 4 + x) * 4];
             const uint8_t* p = &picture[((y + 1) * 8 + x + 2) * 4];
             EXPECT_EQ(g[3], x + 2 < 4 ? 0 : 255) << x << "," << y;
-            if (x + 2 >= 4) EXPECT_EQ(std::vector<uint8_t>(g, g + 3), std::vector<uint8_t>(p, p + 3));
+            if (x + 2 >= 4) {
+                EXPECT_EQ(std::vector<uint8_t>(g, g + 3), std::vector<uint8_t>(p, p + 3));
+            }
         }
 }
 

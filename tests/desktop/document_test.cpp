@@ -131,7 +131,9 @@ TEST_F(Document, OnePagePerPictureAtNinetySixDotsPerInchInsideTheBorder) {
 
 TEST_F(Document, SlideshowOpensFullScreenWithTimedTransitions) {
     for (int i = 0; i < 3; ++i) {
-        const std::string png = dir.file("s" + std::to_string(i) + ".png");
+        // Appended rather than "s" + ...: GCC 12 misreads the insert at the
+        // front as an overlapping copy (-Wrestrict).
+        const std::string png = dir.file(std::string("s").append(std::to_string(i)).append(".png"));
         ASSERT_TRUE(writePng(png, pattern(40, 30, i), 40, 30));
         MRV_I2PDF_AddImage(png.c_str());
     }

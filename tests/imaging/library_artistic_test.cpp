@@ -61,7 +61,9 @@ TEST(LibraryArtistic, PointOperationsFollowTheirFormulas) {
             }
             EXPECT_EQ(after[i * 4 + 3], before[i * 4 + 3]);
         }
-        if (std::string(c.name) == "Posterize") EXPECT_LE(values.size(), 4u);
+        if (std::string(c.name) == "Posterize") {
+            EXPECT_LE(values.size(), 4u);
+        }
     }
 }
 

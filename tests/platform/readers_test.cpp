@@ -55,7 +55,9 @@ TEST(Readers, DamagedFilesAreRefusedOrReadSafely) {
             std::vector<uint8_t> part(fx.bytes.begin(), fx.bytes.begin() + cut);
             DecodedImage img{nullptr, 0, 0};
             const bool ok = readImageToRGBAFromMemory(part.empty() ? nullptr : part.data(), part.size(), &img);
-            if (cut + fx.truncationSlack < fx.bytes.size()) EXPECT_FALSE(ok) << "cut at " << cut;
+            if (cut + fx.truncationSlack < fx.bytes.size()) {
+                EXPECT_FALSE(ok) << "cut at " << cut;
+            }
             if (ok) std::free(img.pixels);
         }
         // Bit flips through the whole file, several bits a byte: any result, no fault.

@@ -142,7 +142,9 @@ TEST_F(Progress, PercentagesRiseFromZeroToHundredUnderTheEffectsName) {
     for (size_t i = 1; i < r.percents.size(); ++i) {
         EXPECT_GE(r.percents[i], r.percents[i - 1]);
         EXPECT_LE(r.percents[i], 100);
-        if (i + 1 < r.percents.size()) EXPECT_LT(r.percents[i], 100) << "100 only at the end";
+        if (i + 1 < r.percents.size()) {
+            EXPECT_LT(r.percents[i], 100) << "100 only at the end";
+        }
     }
     for (const std::string& n : r.names) EXPECT_EQ(n, kEffect);
     // A later run starts afresh: a cancel of the past does not stop it.

@@ -127,7 +127,10 @@ void sweep(const Family& f) {
                 EXPECT_TRUE(quiet || f.complete(result)) << "failure reported as success";
             } else {
                 // failText lists the accepted texts, separated by '|'.
-                EXPECT_NE(("|" + std::string(f.failText) + "|").find("|" + error + "|"), std::string::npos)
+                // Appended rather than "|" + ...: GCC 12 misreads the insert at
+                // the front as an overlapping copy (-Wrestrict).
+                const std::string texts = std::string("|").append(f.failText).append("|");
+                EXPECT_NE(texts.find(std::string("|").append(error).append("|")), std::string::npos)
                     << "LastError \"" << error << "\"";
             }
             // Memory is back: the next call succeeds on the state left behind.

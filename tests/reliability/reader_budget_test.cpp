@@ -339,7 +339,9 @@ TEST(ReaderBudget, EveryMetafileSeedReads) {
         const char* why = "";
         EXPECT_TRUE(mrv::platform::codecs::decodeEmf(file.data() + 2, file.size() - 2, w, h, background, &image, &why))
             << entry.path() << ": " << why;
-        if (w > 0 && h > 0 && image.pixels) EXPECT_EQ(image.width * 1000 + image.height, w * 1000 + h) << entry.path();
+        if (w > 0 && h > 0 && image.pixels) {
+            EXPECT_EQ(image.width * 1000 + image.height, w * 1000 + h) << entry.path();
+        }
         std::free(image.pixels);
         ++files;
     }
