@@ -21,6 +21,8 @@
 #include "core/random.h"
 #include "engine/engine_state.h"
 
+#include "brush_canvas.h"
+
 using namespace mrv;
 
 namespace {
@@ -110,12 +112,7 @@ std::vector<uint8_t> gColourBytes(1000), gLumBytes(1000);
 
 // The canvas, the target layer, the shape and the BlendBuffer of one scene.
 void buildScene(const Options& o, int32_t mode, uint32_t seed) {
-    MRV_DeletePaintLayer();
-    MRV_DeleteTexture();
-    engine().selection.maskEnabled = 0;
-    MRV_CreateImage(nullptr, kW, kH, kBm, 0);
-    ASSERT_EQ(MRV_CreateLayer(1, kW, kH), 1);
-    ASSERT_EQ(MRV_CreateLayer(2, kW, kH), 1);
+    ASSERT_TRUE(freshBrushCanvas(kW, kH, kBm));
     for (int32_t n = 0; n < 3; ++n) MRV_SetLayerOptions(n, 1, 0, 100, "Normal");
     MRV_SetLayer(2);
     if (o.paintLayer) MRV_CreatePaintLayer(100, "Normal");
@@ -307,12 +304,7 @@ TEST(ModeReference, EveryLevelMatchesThePerPixelModeColour) {
 constexpr int32_t kRampSide = 256;
 
 void buildRampScene(int32_t mode, bool pickup, int32_t mixAmount = 256) {
-    MRV_DeletePaintLayer();
-    MRV_DeleteTexture();
-    engine().selection.maskEnabled = 0;
-    MRV_CreateImage(nullptr, kRampSide, kRampSide, kRampSide, 0);
-    ASSERT_EQ(MRV_CreateLayer(1, kRampSide, kRampSide), 1);
-    ASSERT_EQ(MRV_CreateLayer(2, kRampSide, kRampSide), 1);
+    ASSERT_TRUE(freshBrushCanvas(kRampSide, kRampSide, kRampSide));
     MRV_SetLayer(2);
     LayerSlot& s = engine().core.layers[2];
     for (int32_t i = 0; i < kRampSide * kRampSide; ++i) {

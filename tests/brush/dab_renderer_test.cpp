@@ -18,6 +18,8 @@
 #include "engine/engine_state.h"
 #include "core/random.h"
 
+#include "brush_canvas.h"
+
 using namespace mrv;
 
 namespace {
@@ -31,12 +33,7 @@ BrushState& brush() { return engine().brush; }
 // A canvas with layers 1 (white) and 2 (transparent, current) and a plain
 // tool: Normal, full opacity, no grit, no pick-up, no variation.
 void makeCanvas(int32_t w, int32_t h) {
-    MRV_DeletePaintLayer();
-    MRV_DeleteTexture();
-    engine().selection.maskEnabled = 0;
-    MRV_CreateImage(nullptr, w, h, kBm, 0);
-    ASSERT_EQ(MRV_CreateLayer(1, w, h), 1);
-    ASSERT_EQ(MRV_CreateLayer(2, w, h), 1);
+    ASSERT_TRUE(freshBrushCanvas(w, h, kBm));
     for (int32_t n = 0; n < 3; ++n) MRV_SetLayerOptions(n, 1, 0, 100, "Normal");
     MRV_SetLayer(2);
     // The engine state is process-wide: put every tool field a test may

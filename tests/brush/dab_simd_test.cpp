@@ -24,6 +24,8 @@
 #include "core/random.h"
 #include "engine/engine_state.h"
 
+#include "brush_canvas.h"
+
 using namespace mrv;
 
 namespace {
@@ -125,11 +127,7 @@ void plainBrush(BrushState& b) {
 }
 
 void setUp(uint32_t stages, int32_t size) {
-    MRV_DeletePaintLayer();
-    MRV_DeleteTexture();
-    MRV_CreateImage(nullptr, kW, kH, kBm, 0);
-    ASSERT_EQ(MRV_CreateLayer(1, kW, kH), 1);
-    ASSERT_EQ(MRV_CreateLayer(2, kW, kH), 1);
+    ASSERT_TRUE(freshBrushCanvas(kW, kH, kBm));
     ASSERT_EQ(MRV_CreateLayer(3, kW, kH), 1);
     MRV_SetLayer(2);
     // The target: transparent, opaque and translucent pixels in runs, with
@@ -402,11 +400,7 @@ TEST(DabSimd, VariationMatchesForEveryByteAndRange) {
     constexpr int32_t kBig = 128, kSide = 150;
     const int32_t ranges[] = {1, 2, 3, 7, 40, 127, 128, 129, 254, 255, 256, 257, 300, 511, 512, 1000, 1 << 20, 2147483647};
     const auto paint = [&](SimdLevel level, int32_t colour, int32_t lum, bool pickUp) {
-        MRV_DeletePaintLayer();
-        MRV_DeleteTexture();
-        MRV_CreateImage(nullptr, kSide, kSide, kBig, 0);
-        EXPECT_EQ(MRV_CreateLayer(1, kSide, kSide), 1);
-        EXPECT_EQ(MRV_CreateLayer(2, kSide, kSide), 1);
+        freshBrushCanvas(kSide, kSide, kBig);
         MRV_SetLayer(2);
         LayerSlot& t = engine().core.layers[2];
         for (int32_t y = 0; y < kSide; ++y)
