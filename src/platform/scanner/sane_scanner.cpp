@@ -5,9 +5,11 @@
 
 #include <sane/sane.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mrv::platform {
@@ -70,8 +72,19 @@ bool readFrame(SANE_Handle h, const SANE_Parameters& p, std::vector<uint8_t>* sa
         if (want > limit) return false;
         samples->reserve(static_cast<size_t>(want));
     }
+    const int64_t whole = p.lines > 0 ? static_cast<int64_t>(p.bytes_per_line) * p.lines : -1;
+    bool waited = false;
     uint8_t chunk[65536];
     for (;;) {
+        // A backend that reads the device on a thread of its own may stop
+        // that thread at the end-of-frame read by cancelling it outright;
+        // cancelled while it is still leaving (freeing its memory), the
+        // thread was seen to deadlock on its own allocator lock and hang the
+        // scan. Once the whole frame is in, give it a moment to be gone.
+        if (!waited && whole >= 0 && static_cast<int64_t>(samples->size()) == whole) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            waited = true;
+        }
         SANE_Int got = 0;
         const SANE_Status st = sane_read(h, chunk, sizeof chunk, &got);
         if (st == SANE_STATUS_EOF) break;
