@@ -27,14 +27,21 @@ demo: configure
 	@mkdir -p $(OUT)
 	@$(BUILD)/tools/morvane-demo $(OUT)
 
+# No test takes more than a few seconds, twenty under the sanitisers, so one
+# still running after ten minutes is stuck: it is killed (with whatever it
+# started) and reported, and run once more, so that a stall inside one of
+# the outside programs and libraries the tests drive shows in the log
+# instead of holding the whole run. A test stuck twice fails the run.
+CTEST_FLAGS := --output-on-failure --timeout 600 --repeat after-timeout:2
+
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@ctest --test-dir $(BUILD) $(CTEST_FLAGS) -j$(JOBS)
 
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+		ctest --test-dir $(ASAN_BUILD) $(CTEST_FLAGS) -j$(JOBS)
 
 bench: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target morvane-benchmarks

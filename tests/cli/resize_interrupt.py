@@ -11,6 +11,7 @@ usage: resize_interrupt.py MORVANE_CLI WORK_DIR
 import os
 import pty
 import re
+import select
 import signal
 import struct
 import sys
@@ -51,7 +52,13 @@ def run_on_terminal(argv, interrupt_on):
     seen = b""
     sent = False
     deadline = time.monotonic() + 300
-    while time.monotonic() < deadline:
+    while True:
+        # Never wait on a silent program past the deadline: kill it, and the
+        # exit status tells.
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            os.kill(pid, signal.SIGKILL)
+            break
         try:
             data = os.read(fd, 4096)
         except OSError:  # the program closed the terminal: it has ended

@@ -1,6 +1,7 @@
 #include "desktop_fixtures.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +57,12 @@ bool XServer::start(int width, int height) {
     pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The server must not outlive a test that dies, nor hold the test's
+        // output open: CTest waits for that to close before it calls the
+        // test finished.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
         dup2(null, 2);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,7 @@ bool XServer::start(std::string* error) {
     }
     if (pid_ == 0) {
         close(fds[0]);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that dies
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
@@ -116,6 +118,7 @@ bool Child::start(const std::vector<std::string>& argv, const std::string& displ
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (log >= 0) {
             dup2(log, 1);

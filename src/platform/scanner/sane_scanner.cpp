@@ -6,6 +6,7 @@
 #include <sane/sane.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -62,9 +63,40 @@ std::string deviceToUse(const SaneSession& s) {
     return std::string();
 }
 
+// Threads in this process now (0 if unknown).
+int threadCount() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    int n = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "Threads:", 8) == 0) {
+            n = std::atoi(line + 8);
+            break;
+        }
+    std::fclose(f);
+    return n;
+}
+
+// A backend that reads the device on a thread of its own may stop that
+// thread at the end-of-frame read by cancelling it outright, at any point;
+// cancelled while it was leaving (freeing its memory), the thread was seen
+// to die holding the allocator's lock and hang the scan. Once the whole
+// frame is in, the thread has nothing left to send and leaves by itself, so
+// wait (a little, at most) until the process is back to the threads it had
+// before the frame started. A host thread started meanwhile only costs the
+// wait's limit.
+void letReaderLeave(int threadsBefore) {
+    if (threadsBefore <= 0) return;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (threadCount() > threadsBefore && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Reads one frame's samples to its end. lines < 0 (hand scanners) means the
-// frame's length is known only at its end.
-bool readFrame(SANE_Handle h, const SANE_Parameters& p, std::vector<uint8_t>* samples) {
+// frame's length is known only at its end. threadsBefore: the process's
+// threads before the frame was started.
+bool readFrame(SANE_Handle h, const SANE_Parameters& p, int threadsBefore, std::vector<uint8_t>* samples) {
     if (p.bytes_per_line <= 0) return false;
     const int64_t limit = kMaxDecodedPixels * 6;  // 16-bit RGB at the largest size
     if (p.lines > 0) {
@@ -76,13 +108,8 @@ bool readFrame(SANE_Handle h, const SANE_Parameters& p, std::vector<uint8_t>* sa
     bool waited = false;
     uint8_t chunk[65536];
     for (;;) {
-        // A backend that reads the device on a thread of its own may stop
-        // that thread at the end-of-frame read by cancelling it outright;
-        // cancelled while it is still leaving (freeing its memory), the
-        // thread was seen to deadlock on its own allocator lock and hang the
-        // scan. Once the whole frame is in, give it a moment to be gone.
         if (!waited && whole >= 0 && static_cast<int64_t>(samples->size()) == whole) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            letReaderLeave(threadsBefore);
             waited = true;
         }
         SANE_Int got = 0;
@@ -140,6 +167,7 @@ bool scannerAcquire(DecodedImage* out) {
     SANE_Parameters params[4] = {};
     bool colour = false, separate = false;
     for (;;) {
+        const int threadsBefore = threadCount();
         if (sane_start(handle.h) != SANE_STATUS_GOOD) return false;
         SANE_Parameters p;
         if (sane_get_parameters(handle.h, &p) != SANE_STATUS_GOOD) return false;
@@ -154,7 +182,7 @@ bool scannerAcquire(DecodedImage* out) {
             default: return false;
         }
         frames[slot].clear();
-        if (!readFrame(handle.h, p, &frames[slot])) return false;
+        if (!readFrame(handle.h, p, threadsBefore, &frames[slot])) return false;
         params[slot] = p;
         if (p.last_frame) break;
     }
