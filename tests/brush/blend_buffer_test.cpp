@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brush/blend_buffer.h"
+#include "brush_canvas.h"
 #include "engine/engine_state.h"
 
 namespace {
@@ -32,6 +33,7 @@ protected:
         ASSERT_EQ(MRV_CreateLayer(2, kSide, kSide), 1);
         MRV_SetLayer(2);
         mrv::BrushState& b = engine().brush;
+        plainBrush(b);
         b.brushSize = 4;
         b.blendStrength = 128;
         b.mixMode = 32;

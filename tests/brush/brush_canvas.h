@@ -1,11 +1,30 @@
-// The fresh canvas the dab tests paint on. The engine is process-wide, so a
-// PaintLayer or TextureMap left by an earlier test is dropped first.
+// The fresh canvas the dab tests paint on, and the plain tool they start
+// from. The engine is process-wide, so a PaintLayer or TextureMap left by an
+// earlier test is dropped first, and the tool, which outlives canvases, is
+// put back to a plain brush.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <morvane/morvane.h>
 
 #include <cstdint>
+
+#include "engine/engine_state.h"
+
+// Every option a case may turn on turned off: no variation, modes, locks,
+// pick-up, one-dab flags or grit, full opacity. Size, shape, mix and density
+// are the caller's.
+inline void plainBrush(mrv::BrushState& b) {
+    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
+    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
+    b.lockBlob = b.lockColor = b.lockAlpha = 0;
+    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
+    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
+    b.gritCellSize = 0;
+    b.mixShift = 0;
+    b.alphaPercent = 100;
+    b.alphaScale = 128;
+}
 
 // A w x h canvas whose brush buffers hold bm x bm, with layers 1 and 2 made
 // and neither made current yet; false (with a test failure) when a layer

@@ -417,6 +417,7 @@ TEST(DabPlacement, PaintLayerTakesTheDabAndItsRectangle) {
 TEST(DabPlacement, NoTargetAndBadSizesAreHandled) {
     // A canvas without a current layer: nothing to paint into, flags still cleared.
     MRV_CreateImage(nullptr, 4, 4, kBm, 0);
+    plainBrush(brush());  // mask making would keep the flags on
     setBrush(2, 65535);
     brush().eraseModeOn = 1;
     MRV_SetLastError("");

@@ -113,19 +113,6 @@ uint16_t edgy(int32_t x, int32_t y, int32_t salt) {
     return (h & 7) < 4 ? kEdges[h & 3] : hashed(x, y, salt + 100);
 }
 
-// Every option a case may turn on turned off (the brush outlives the canvas).
-void plainBrush(BrushState& b) {
-    b.colorVary = b.pixelColorVary = b.pixelLumVary = 0;
-    b.rotateMode = b.solidBrushMode = b.imageBrushMode = b.alphaLevel = 0;
-    b.lockBlob = b.lockColor = b.lockAlpha = 0;
-    b.blendStrength = b.blendInverse = b.primaryColorStrength = b.primaryInverse = 0;
-    b.blendRemix = b.tempDisableBlend = b.maskMakerOn = b.eraseModeOn = 0;
-    b.gritCellSize = 0;
-    b.mixShift = 0;
-    b.alphaPercent = 100;
-    b.alphaScale = 128;
-}
-
 void setUp(uint32_t stages, int32_t size) {
     ASSERT_TRUE(freshBrushCanvas(kW, kH, kBm));
     ASSERT_EQ(MRV_CreateLayer(3, kW, kH), 1);

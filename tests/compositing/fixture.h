@@ -38,9 +38,11 @@ inline void fillLayer(int32_t layer, Px p) {
         for (int32_t x = 0; x < s.width; ++x) setPixel(layer, x, y, p);
 }
 
-// Canvas w x h with layer 1 (opaque white, visible) current.
+// Canvas w x h with layer 1 (opaque white, visible) current. The selection
+// overlay switch outlives the canvas, so it is turned off again here.
 inline void makeCanvas(int32_t w, int32_t h) {
     MRV_CreateImage(nullptr, w, h, 16, 0);
+    MRV_DisplayMask(0);
     ASSERT_EQ(MRV_CreateLayer(1, w, h), 1);
     MRV_SetLayerOptions(1, 1, 0, 100, "Normal");
     MRV_SetLayer(1);

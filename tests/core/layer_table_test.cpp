@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "fresh_layer_options.h"
 #include "core/layer_table.h"
 
 using mrv::engine;
@@ -15,7 +16,10 @@ namespace {
 
 class LayerTable : public ::testing::Test {
 protected:
-    void SetUp() override { MRV_CreateImage(nullptr, kW, kH, 8, 0); }
+    void SetUp() override {
+        freshLayerOptions();
+        MRV_CreateImage(nullptr, kW, kH, 8, 0);
+    }
     void TearDown() override { MRV_DeleteImage(); }
 
     static uint16_t* px(int n, int x, int y) {

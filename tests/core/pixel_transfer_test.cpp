@@ -15,6 +15,7 @@
 
 #include "compositing/blend_kernel.h"
 #include "engine/engine_state.h"
+#include "fresh_layer_options.h"
 #include "core/pixel_formats.h"
 #include "core/pixel_weights.h"
 #include "platform/imaging/imaging.h"
@@ -26,7 +27,10 @@ namespace {
 
 class PixelTransfer : public ::testing::Test {
 protected:
-    void SetUp() override { makeCanvas(kW, kH); }
+    void SetUp() override {
+        freshLayerOptions();
+        makeCanvas(kW, kH);
+    }
     void TearDown() override {
         engine().core.textureMap = nullptr;  // never owned by a test when set by hand
         MRV_DeleteImage();

@@ -183,6 +183,7 @@ int32_t cancel(void*, uint8_t* record) {
 }  // namespace
 
 TEST(DrawingText, ChooseFontNeedsARegisteredChooser) {
+    gChooserCalls = 0;  // counted from this test on, also when the test is repeated
     MRV_SetTextFont("DejaVu Sans", -12, 400, 1);
     uint8_t before[60];
     std::memcpy(before, mrv::engine().imaging.textFont, 60);

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "core/random.h"
+#include "engine/engine_state.h"
 #include "imaging/working_buffers.h"
 
 namespace {
@@ -27,7 +29,9 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
 std::string corpusFile(const char* relative) { return std::string(MORVANE_FUZZ_CORPUS) + "/" + relative; }
 
-// A plain round brush of edge n at full opacity.
+// A plain round brush of edge n at full opacity. The per-pixel variation
+// is not part of the tool record and outlives canvases, so it is turned off
+// here too.
 void plainBrush(int32_t n) {
     MRV_SetSize(n);
     MRV_ToolRecord t{};
@@ -35,6 +39,8 @@ void plainBrush(int32_t n) {
     MRV_SetTool(t);
     MRV_SetAlpha(100);
     MRV_SetDensity(256);
+    MRV_SetPixColorVary(0);
+    MRV_SetPixLumVary(0);
 }
 
 void freshCanvas() {
@@ -274,7 +280,15 @@ TEST(AllocFailure, BrushSetup) {
 }
 
 TEST(AllocFailure, RandomArrays) {
-    sweep({"SetPixColorVary", [] { freshCanvas(); },
+    // The arrays outlive canvases and an identical array is kept rather than
+    // made again, so each run starts without them; otherwise every run after
+    // the first (and a repeated test) would have nothing to refuse.
+    sweep({"SetPixColorVary",
+           [] {
+               freshCanvas();
+               mrv::freeRandArrayByte(mrv::engine().brush.pixelColorBytes);
+               mrv::freeRandArrayByte(mrv::engine().brush.pixelLumBytes);
+           },
            [] {
                MRV_SetPixColorVary(30);
                MRV_SetPixLumVary(30);

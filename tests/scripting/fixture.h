@@ -49,6 +49,11 @@ protected:
         MRV_SetLayer(1);
         MRV_SetLastError("");
         mrv::setScriptInstructionLimit(0);
+        // The single-buffer switch outlives a run and persists between direct
+        // host calls, as within one script: every test starts reading the
+        // source buffer.
+        const mrv::ScriptValue off{mrv::ScriptValueKind::Boolean, 0, nullptr};
+        ASSERT_EQ(mrv::callHostFunction("single_buffer", &off, 1, nullptr, 0), 0);
         dir = scratchDir();
         MRV_SetStartDir(dir.c_str());
         allocBuffers();
