@@ -22,7 +22,14 @@ constexpr int32_t kMax = 16;  // brushMaxSize of the fixtures: the shape's row d
 
 class ShapeTest : public ::testing::Test {
 protected:
-    void SetUp() override { MRV_CreateImage(nullptr, 4, 4, kMax, 0); }
+    void SetUp() override {
+        MRV_CreateImage(nullptr, 4, 4, kMax, 0);
+        // The tool outlives the canvas, so an earlier test's softness, hollow
+        // or blur would reshape both the pictures and the round shape they
+        // fall back to: every case starts from a hard, filled, unblurred tool.
+        shapeTool(0, 0, 1.0f);
+        MRV_SetShapeBlur(0);
+    }
     void TearDown() override {
         MRV_DeleteImage();
         for (const std::string& f : files_) std::remove(f.c_str());
@@ -30,6 +37,10 @@ protected:
     // Round shape through MRV_SetTool with no paths.
     void roundTool(int32_t size, int32_t softness, int32_t hollow, float strength) {
         MRV_SetSize(size);
+        shapeTool(softness, hollow, strength);
+    }
+    // The shape fields of the tool, at whatever brush size is current.
+    void shapeTool(int32_t softness, int32_t hollow, float strength) {
         MRV_ToolRecord t{};
         t.shapeStrength = strength;
         t.shapeSoftness = softness;
@@ -253,6 +264,9 @@ TEST_F(ShapeTest, CanvasResizeEmptiesTheCache) {
 TEST_F(ShapeTest, PictureShapeBeforeAnySizeWritesNothing) {
     const std::string path = greyPng("sizeless.png", 4, 4, [](int, int) { return 100; });
     brush().shapeStrength = 1.0f;
+    // A host that never chose a size: MRV_SetSize cannot go below 1, and the
+    // size an earlier test chose outlives its canvas.
+    brush().brushSize = 0;
     MRV_SetLastError("");
     MRV_SetBrushShape(path.c_str(), 0);  // brushSize is still 0
     for (int i = 0; i < kMax * kMax; ++i) ASSERT_EQ(brush().brushShape[i], 0) << i;

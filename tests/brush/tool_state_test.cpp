@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/random.h"
 #include "engine/engine_state.h"
 
 using mrv::engine;
@@ -145,6 +146,10 @@ TEST(BrushSetters, FlagsAndPlainFields) {
 }
 
 TEST(BrushSetters, PixelVariationArraysFollowTheSeed) {
+    // The arrays outlive canvases; drop any an earlier test made so that
+    // "nothing made" can be seen.
+    mrv::freeRandArrayByte(brush().pixelColorBytes);
+    mrv::freeRandArrayByte(brush().pixelLumBytes);
     MRV_SetRandomSeed(77);
     MRV_CreateImage(nullptr, 4, 4, 16, 0);
     MRV_SetPixColorVary(0);
@@ -171,7 +176,12 @@ TEST(BrushSetters, PixelVariationArraysFollowTheSeed) {
 // ---- Sizes and the dab scale table
 
 TEST(BrushSize, SetSizeIsClampedToTheBuffers) {
-    // Before any canvas the table's 1000 entries are the only limit.
+    // Before any canvas the table's 1000 entries are the only limit. A
+    // deleted canvas leaves its brush maximum behind, so the test goes back
+    // to the state of an engine that never had one.
+    MRV_DeleteImage();
+    engine().core.brushMaxSize = 0;
+    engine().core.brushMaxStride = 0;
     MRV_SetSize(5000);
     EXPECT_EQ(brush().brushSize, 1000);
     MRV_CreateImage(nullptr, 4, 4, 16, 0);
@@ -314,6 +324,10 @@ TEST(SetTool, WithoutGritOrPathsLeavesTexturesAndBuildsTheRoundShape) {
 }
 
 TEST(SetTool, GritWithoutACanvasIsRefusedBeforeTheShape) {
+    MRV_DeleteImage();
+    // Strength 256 leaves an inverse of 0, which the record's strength of 100
+    // would turn into 156 had the call got as far as the weights.
+    MRV_SetBlendStrength(256);
     MRV_SetLastError("");
     MRV_SetEraseModeOn();
     MRV_ToolRecord t = plainTool();
@@ -446,6 +460,7 @@ TEST_F(GritTest, CoverStreamReadsStayInsideTheRandomArray) {
     t.gritCellSize = 1025;
     t.gritCellThreshold = 255;
     t.gritPixelThreshold = 255;
+    MRV_SetLastError("");
     MRV_SetTool(t);
     EXPECT_STREQ(MRV_GetLastError(), "");
     const uint8_t* grit = brush().gritTextures[0];

@@ -113,6 +113,12 @@ TEST(Canvas, DeleteImageFreesEverythingButTheRandomArrays) {
 }
 
 TEST(Canvas, GettersAnswerBeforeAnyCanvas) {
+    // The layer number outlives its canvas, so stand where a fresh engine
+    // stands: layer 0 chosen and no canvas.
+    MRV_CreateImage(nullptr, 4, 4, 4, 0);
+    ASSERT_EQ(MRV_CreateLayer(0, 4, 4), 1);
+    MRV_SetLayer(0);
+    MRV_DeleteImage();
     EXPECT_EQ(MRV_GetLayerCount(), 0);
     EXPECT_EQ(MRV_GetLayerNum(), 0);
     EXPECT_EQ(MRV_GetCurrentUndoMemory(), 0);
