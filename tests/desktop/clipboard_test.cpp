@@ -82,14 +82,26 @@ protected:
     }
     // xclip takes the clipboard and serves the file as target.
     void xclipIn(const char* target, const std::string& file) {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+        const Window before = XGetSelectionOwner(d, clipboard);
         int status = 0;
         run(std::string("xclip -selection clipboard -t ") + target + " -i '" + file + "' >/dev/null 2>&1", &status);
-        ASSERT_EQ(status, 0);
-        // xclip serves from a child it leaves behind; wait until it owns the selection.
-        for (int i = 0; i < 100 && run("xclip -selection clipboard -t TARGETS -o 2>/dev/null").find(target) ==
-                                       std::string::npos;
-             ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(status, 0);
+        // xclip serves from a child it leaves behind, which takes the
+        // selection a moment later; until then the earlier owner (the
+        // engine itself, after a copy) still answers, offering the same
+        // target. So wait for a new owner that offers it.
+        bool taken = false;
+        for (int i = 0; i < 250 && status == 0 && !taken; ++i) {
+            const Window now = XGetSelectionOwner(d, clipboard);
+            taken = now != None && now != before &&
+                    run("xclip -selection clipboard -t TARGETS -o 2>/dev/null").find(target) != std::string::npos;
+            if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XCloseDisplay(d);
+        EXPECT_TRUE(taken) << "xclip never took the clipboard";
     }
     XServer x;
     TempDir dir;
