@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/random.h"
 #include "engine/engine_state.h"
 
 // Every option a case may turn on turned off: no variation, modes, locks,
@@ -25,6 +26,16 @@ inline void plainBrush(mrv::BrushState& b) {
     b.alphaPercent = 100;
     b.alphaScale = 128;
 }
+
+// Test-owned bytes lent to one of the brush's variation arrays. The arrays
+// outlive canvases, so one the engine made for an earlier test is freed
+// rather than overwritten (which would leak it). A loan is taken back before
+// anything may remake the array: the engine would free bytes it does not own.
+inline void lendVariationBytes(mrv::RandArrayByte& field, uint8_t* bytes, int32_t modulus, int32_t length) {
+    mrv::freeRandArrayByte(field);
+    field = mrv::RandArrayByte{bytes, modulus, 0, length};
+}
+inline void takeBackVariationBytes(mrv::RandArrayByte& field) { field = mrv::RandArrayByte{}; }
 
 // A w x h canvas whose brush buffers hold bm x bm, with layers 1 and 2 made
 // and neither made current yet; false (with a test failure) when a layer

@@ -158,11 +158,12 @@ void buildScene(const Options& o, int32_t mode, uint32_t seed) {
         }
         b.pixelColorVary = 37;
         b.pixelLumVary = 90;
-        b.pixelColorBytes = RandArrayByte{gColourBytes.data(), 256, 0, static_cast<int32_t>(gColourBytes.size())};
-        b.pixelLumBytes = RandArrayByte{gLumBytes.data(), 256, 0, static_cast<int32_t>(gLumBytes.size())};
+        lendVariationBytes(b.pixelColorBytes, gColourBytes.data(), 256, static_cast<int32_t>(gColourBytes.size()));
+        lendVariationBytes(b.pixelLumBytes, gLumBytes.data(), 256, static_cast<int32_t>(gLumBytes.size()));
     } else {
         b.pixelColorVary = b.pixelLumVary = 0;
-        b.pixelColorBytes = b.pixelLumBytes = RandArrayByte{};
+        freeRandArrayByte(b.pixelColorBytes);
+        freeRandArrayByte(b.pixelLumBytes);
     }
 
     b.brushSize = b.dabSize = kDab;
@@ -207,6 +208,10 @@ std::vector<uint32_t> paintScene(const Options& o, int32_t mode, uint32_t seed, 
         ++k;
     }
     setActiveSimdLevel(supportedSimdLevel());
+    if (o.vary) {
+        takeBackVariationBytes(brush().pixelColorBytes);
+        takeBackVariationBytes(brush().pixelLumBytes);
+    }
     LayerSlot& target = o.paintLayer ? engine().core.paintLayer : engine().core.layers[2];
     std::vector<uint32_t> out(target.pixels, target.pixels + static_cast<size_t>(kH) * target.stride);
     out.insert(out.end(), brush().blendBuffer.pixels, brush().blendBuffer.pixels + kBm * kBm * 4);

@@ -140,13 +140,13 @@ TEST(DabShortcut, FullCoverageMatchesTheGeneralPath) {
             for (int32_t x = 0; x < 4; ++x)
                 setPx(2, x, y, {x * 20000, y * 21000, 65535 - x * 9000, (x + 4 * y) * 4369});  // alpha 0..65535
         if (pass == 1) {
-            brush().pixelLumBytes = RandArrayByte{ones.data(), 256, 0, 3 * kBm};
+            lendVariationBytes(brush().pixelLumBytes, ones.data(), 256, 3 * kBm);
             brush().pixelLumVary = 2;
         }
         MRV_DrawDabGrit(2, 2, 0xC300, 0x1200, 0x7F00);
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 4; ++x) results[pass].push_back(px(2, x, y));
-        brush().pixelLumBytes = RandArrayByte{};
+        if (pass == 1) takeBackVariationBytes(brush().pixelLumBytes);
     }
     EXPECT_EQ(results[0], results[1]);
     // (65535 * 0xC300) >> 16 = 49919, 0x1200 gives 4607, 0x7F00 32511, over any alpha but 0;
@@ -755,12 +755,12 @@ protected:
         colourBytes.assign(3 * kBm, 0);
         lumBytes.assign(3 * kBm, 0);
         for (int i = 0; i < 3 * kBm; ++i) colourBytes[i] = static_cast<uint8_t>(i);
-        brush().pixelColorBytes = RandArrayByte{colourBytes.data(), 1000, 0, 3 * kBm};
-        brush().pixelLumBytes = RandArrayByte{lumBytes.data(), 256, 0, 3 * kBm};
+        lendVariationBytes(brush().pixelColorBytes, colourBytes.data(), 1000, 3 * kBm);
+        lendVariationBytes(brush().pixelLumBytes, lumBytes.data(), 256, 3 * kBm);
     }
     void TearDown() override {
-        brush().pixelColorBytes = RandArrayByte{};
-        brush().pixelLumBytes = RandArrayByte{};
+        takeBackVariationBytes(brush().pixelColorBytes);
+        takeBackVariationBytes(brush().pixelLumBytes);
     }
 };
 
@@ -833,8 +833,8 @@ std::vector<uint16_t> paintStroke(uint32_t seed) {
         for (int32_t c = 0; c < 8; ++c) setShape(r, c, static_cast<uint16_t>(8000 * (1 + (r + c) % 8)));
     static std::vector<uint8_t> bytes(3 * kBm);
     for (int i = 0; i < 3 * kBm; ++i) bytes[i] = static_cast<uint8_t>(i * 37);
-    b.pixelColorBytes = RandArrayByte{bytes.data(), 1000, 0, 3 * kBm};
-    b.pixelLumBytes = RandArrayByte{bytes.data(), 256, 0, 3 * kBm};
+    lendVariationBytes(b.pixelColorBytes, bytes.data(), 1000, 3 * kBm);
+    lendVariationBytes(b.pixelLumBytes, bytes.data(), 256, 3 * kBm);
     b.colorVary = 40;
     b.pixelColorVary = 30;
     b.pixelLumVary = 20;
@@ -852,8 +852,8 @@ std::vector<uint16_t> paintStroke(uint32_t seed) {
     }
     const LayerSlot& s = engine().core.layers[2];
     std::vector<uint16_t> out(s.pixels, s.pixels + s.width * s.height * 4);
-    b.pixelColorBytes = RandArrayByte{};
-    b.pixelLumBytes = RandArrayByte{};
+    takeBackVariationBytes(b.pixelColorBytes);
+    takeBackVariationBytes(b.pixelLumBytes);
     MRV_DeleteImage();
     return out;
 }
